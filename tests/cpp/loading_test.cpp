@@ -66,7 +66,7 @@ TEST_P(LoadTest, FromMemory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, LoadTest, ::testing::ValuesIn(load_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(LoadFromFileTest, MissingFileIsFileNotFound) {
     const std::string path = test::fixture_path("no such file.pdf");
