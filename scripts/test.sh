@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the engine and runs its C++ tests, reinstalls the module from this
+# tree, then runs the Python tests against the installed module.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+PDFium_ROOT=$(bash "$repo/scripts/provision-pdfium.sh")
+export PDFium_ROOT
+build=$repo/build
+
+"$venv/bin/cmake" -S "$repo" -B "$build" -G Ninja -DPDFium_ROOT="$PDFium_ROOT" \
+    -DPython_EXECUTABLE="$venv/bin/python" -DCMAKE_MAKE_PROGRAM="$venv/bin/ninja" \
+    -DVELLORA_BUILD_BINDINGS=OFF
+"$venv/bin/cmake" --build "$build"
+(cd "$build" && "$venv/bin/ctest" --output-on-failure -j "$(nproc)")
+
+"$venv/bin/python" -m pip install -q "$repo"
+cd "$repo"
+"$venv/bin/python" -m pytest "$@"
