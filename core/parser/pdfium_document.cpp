@@ -26,7 +26,8 @@ std::string read_meta_text(FPDF_DOCUMENT document, FPDF_BYTESTRING key) {
         return {};
     }
     std::vector<std::uint16_t> buffer(length / 2, 0);
-    FPDF_GetMetaText(document, key, buffer.data(), length);
+    // The buffer's own size in bytes, so an odd length can never overrun it.
+    FPDF_GetMetaText(document, key, buffer.data(), buffer.size() * sizeof(std::uint16_t));
     return utf16_to_utf8(buffer.data(), buffer.size());
 }
 
