@@ -18,4 +18,22 @@ ByteArray read_fixture(std::string_view name) {
     return ByteArray(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::shared_ptr<PdfDocument> open_fixture(std::string_view name) {
+    auto document = load_from_file(fixture_path(name), "");
+    if (!document) {
+        throw std::runtime_error("fixture " + std::string(name) + " does not open: error " +
+                                 std::to_string(static_cast<int>(document.error())));
+    }
+    return *std::move(document);
+}
+
+std::shared_ptr<PdfPage> open_page(PdfDocument& document, std::int32_t index) {
+    auto page = document.get_page(index);
+    if (!page) {
+        throw std::runtime_error("page " + std::to_string(index) + " does not open: error " +
+                                 std::to_string(static_cast<int>(page.error())));
+    }
+    return *std::move(page);
+}
+
 }  // namespace vellora::test

@@ -12,6 +12,8 @@
 #include <optional>
 #include <utility>
 
+#include "alloc_failure.hpp"
+
 namespace vellora::test::spy {
 
 namespace {
@@ -21,6 +23,9 @@ struct State {
     std::map<std::string, int, std::less<>> failures;
     std::vector<std::string> events;
     std::optional<unsigned long> last_error;
+    std::map<std::string, std::vector<double>, std::less<>> arguments;
+    std::optional<std::pair<int, bool>> exhaust_write_block;
+    int refused_write_blocks = 0;
 };
 
 State& state() {
@@ -39,6 +44,33 @@ bool record(const char* function) {
         return true;
     }
     return false;
+}
+
+template <class... Args>
+void keep_arguments(const char* function, Args... values) {
+    state().arguments[function] = {static_cast<double>(values)...};
+}
+
+// Stands in front of the engine's FPDF_FILEWRITE during one save.
+struct ExhaustingWrite : FPDF_FILEWRITE {
+    FPDF_FILEWRITE* engine_sink;
+    int from_block;
+    bool hide_refusal;
+    int block = 0;
+};
+
+int exhausting_write_block(FPDF_FILEWRITE* self, const void* data, unsigned long size) {
+    auto* write = static_cast<ExhaustingWrite*>(self);
+    const bool exhaust = write->block++ >= write->from_block;
+    if (exhaust) {
+        vellora::test::alloc::fail_after(0);
+    }
+    const int written = write->engine_sink->WriteBlock(write->engine_sink, data, size);
+    vellora::test::alloc::disarm();
+    if (written == 0) {
+        ++state().refused_write_blocks;
+    }
+    return write->hide_refusal ? 1 : written;
 }
 
 template <class F>
@@ -68,10 +100,25 @@ void fail_next(std::string_view function, int times) {
 
 void force_last_error(unsigned long code) { state().last_error = code; }
 
+const std::vector<double>& arguments(std::string_view function) {
+    static const std::vector<double> none;
+    auto found = state().arguments.find(function);
+    return found == state().arguments.end() ? none : found->second;
+}
+
+void exhaust_memory_in_write_block(int from_block, bool hide_refusal) {
+    state().exhaust_write_block = std::pair(from_block, hide_refusal);
+}
+
+int refused_write_blocks() { return state().refused_write_blocks; }
+
 }  // namespace vellora::test::spy
 
 using vellora::test::spy::record;
 using vellora::test::spy::real;
+using vellora::test::spy::ExhaustingWrite;
+using vellora::test::spy::exhausting_write_block;
+using vellora::test::spy::keep_arguments;
 using vellora::test::spy::state;
 
 #define SPY_REAL(name) static const auto real_fn = real<decltype(&name)>(#name)
@@ -137,17 +184,29 @@ FPDF_EXPORT FPDF_BOOL FPDF_CALLCONV FPDF_SaveWithVersion(FPDF_DOCUMENT document,
                                                         FPDF_FILEWRITE* file_write,
                                                         FPDF_DWORD flags, int file_version) {
     SPY_REAL(FPDF_SaveWithVersion);
+    keep_arguments("FPDF_SaveWithVersion", flags, file_version);
     if (record("FPDF_SaveWithVersion")) {
         // A save that fails half-way: some bytes reached the sink first.
         static const char partial[] = "%PDF-partial";
         file_write->WriteBlock(file_write, partial, sizeof(partial) - 1);
         return 0;
     }
+    if (auto exhaust = std::exchange(state().exhaust_write_block, std::nullopt)) {
+        state().refused_write_blocks = 0;
+        ExhaustingWrite write{};
+        write.version = 1;
+        write.WriteBlock = &exhausting_write_block;
+        write.engine_sink = file_write;
+        write.from_block = exhaust->first;
+        write.hide_refusal = exhaust->second;
+        return real_fn(document, &write, flags, file_version);
+    }
     return real_fn(document, file_write, flags, file_version);
 }
 
 FPDF_EXPORT FPDF_BITMAP FPDF_CALLCONV FPDFBitmap_Create(int width, int height, int alpha) {
     SPY_REAL(FPDFBitmap_Create);
+    keep_arguments("FPDFBitmap_Create", width, height, alpha);
     return record("FPDFBitmap_Create") ? nullptr : real_fn(width, height, alpha);
 }
 
@@ -156,6 +215,56 @@ FPDF_EXPORT unsigned long FPDF_CALLCONV FPDF_GetMetaText(FPDF_DOCUMENT document,
     SPY_REAL(FPDF_GetMetaText);
     record("FPDF_GetMetaText");
     return real_fn(document, tag, buffer, buflen);
+}
+
+FPDF_EXPORT void FPDF_CALLCONV FPDFBitmap_FillRect(FPDF_BITMAP bitmap, int left, int top,
+                                                   int width, int height, FPDF_DWORD color) {
+    SPY_REAL(FPDFBitmap_FillRect);
+    record("FPDFBitmap_FillRect");
+    keep_arguments("FPDFBitmap_FillRect", left, top, width, height, color);
+    real_fn(bitmap, left, top, width, height, color);
+}
+
+FPDF_EXPORT void FPDF_CALLCONV FPDFBitmap_Destroy(FPDF_BITMAP bitmap) {
+    SPY_REAL(FPDFBitmap_Destroy);
+    record("FPDFBitmap_Destroy");
+    real_fn(bitmap);
+}
+
+FPDF_EXPORT void FPDF_CALLCONV FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page,
+                                                     int start_x, int start_y, int size_x,
+                                                     int size_y, int rotate, int flags) {
+    SPY_REAL(FPDF_RenderPageBitmap);
+    record("FPDF_RenderPageBitmap");
+    keep_arguments("FPDF_RenderPageBitmap", start_x, start_y, size_x, size_y, rotate, flags);
+    real_fn(bitmap, page, start_x, start_y, size_x, size_y, rotate, flags);
+}
+
+FPDF_EXPORT FPDF_BOOL FPDF_CALLCONV FPDF_PageToDevice(FPDF_PAGE page, int start_x, int start_y,
+                                                      int size_x, int size_y, int rotate,
+                                                      double page_x, double page_y,
+                                                      int* device_x, int* device_y) {
+    SPY_REAL(FPDF_PageToDevice);
+    keep_arguments("FPDF_PageToDevice", start_x, start_y, size_x, size_y, rotate, page_x, page_y);
+    if (record("FPDF_PageToDevice")) {
+        return 0;
+    }
+    return real_fn(page, start_x, start_y, size_x, size_y, rotate, page_x, page_y, device_x,
+                   device_y);
+}
+
+FPDF_EXPORT FPDF_BOOL FPDF_CALLCONV FPDF_DeviceToPage(FPDF_PAGE page, int start_x, int start_y,
+                                                      int size_x, int size_y, int rotate,
+                                                      int device_x, int device_y,
+                                                      double* page_x, double* page_y) {
+    SPY_REAL(FPDF_DeviceToPage);
+    keep_arguments("FPDF_DeviceToPage", start_x, start_y, size_x, size_y, rotate, device_x,
+                   device_y);
+    if (record("FPDF_DeviceToPage")) {
+        return 0;
+    }
+    return real_fn(page, start_x, start_y, size_x, size_y, rotate, device_x, device_y, page_x,
+                   page_y);
 }
 
 }  // extern "C"
