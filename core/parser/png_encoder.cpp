@@ -4,7 +4,7 @@
 
 #include <csetjmp>
 #include <cstddef>
-#include <new>
+#include <exception>
 #include <vector>
 
 namespace vellora::parser {
@@ -13,7 +13,8 @@ namespace {
 
 struct PngSink {
     ByteArray& bytes;
-    bool out_of_memory = false;
+    // The failure of a write, kept for encode_png to rethrow once libpng is done.
+    std::exception_ptr failure;
 };
 
 void png_write_to_vector(png_structp png, png_bytep data, std::size_t length) {
@@ -21,11 +22,12 @@ void png_write_to_vector(png_structp png, png_bytep data, std::size_t length) {
     try {
         sink->bytes.insert(sink->bytes.end(), data, data + length);
         return;
-    } catch (const std::bad_alloc&) {
-        sink->out_of_memory = true;
+    } catch (...) {
+        // No exception may unwind through libpng's C frames.
+        sink->failure = std::current_exception();
     }
-    // Outside the handler, so the exception object is gone before libpng
-    // long-jumps out of this frame; encode_png rethrows it.
+    // Outside the handler, so nothing of it is live when libpng long-jumps
+    // out of this frame.
     png_error(png, "out of memory");
 }
 
@@ -62,7 +64,7 @@ ByteArray encode_png(const std::uint8_t* pixels, std::int32_t width, std::int32_
     }
 
     ByteArray bytes;
-    PngSink sink{bytes};
+    PngSink sink{bytes, nullptr};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) {
         return {};
@@ -74,8 +76,8 @@ ByteArray encode_png(const std::uint8_t* pixels, std::int32_t width, std::int32_
     }
     const bool written = write_png(png, info, &sink, rows.data(), width, height);
     png_destroy_write_struct(&png, &info);
-    if (sink.out_of_memory) {
-        throw std::bad_alloc();
+    if (sink.failure) {
+        std::rethrow_exception(sink.failure);
     }
     if (!written) {
         return {};
