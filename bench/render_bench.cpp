@@ -1,23 +1,32 @@
 // Page render to PNG: the engine against PDFium + libpng called directly.
 //
-//   render_bench --pdf=FILE [--page=N] [--pdfium-build=TEXT] [benchmark flags]
-//   render_bench --pdf=FILE --memory=engine|limit [--dpi=300] [--warm] [--page=N]
+//   render_bench --pdf=FILE [--page=N] [--pdfium-build=TEXT] [--pair-time=S] [benchmark flags]
+//   render_bench --pdf=FILE --memory=engine|limit|pdfium [--dpi=300] [--warm] [--page=N]
+//   render_bench --pdf=FILE --serve [--page=N]
 //
-// The first form runs the timing benchmarks (Google Benchmark). The second
-// renders once in this fresh process and prints one JSON line with the peak
-// resident memory that the render added (see measure_memory).
+// The first form runs the timing benchmarks (Google Benchmark); --pair-time=S
+// sets the seconds spent on (a)/(c) pairs per repetition (default 2). The
+// second renders once in this fresh process and prints one JSON line with
+// the peak resident memory that the render added (see measure_memory). The
+// third renders with the engine on request: each dpi read from a line of
+// standard input is answered with one line "<milliseconds> <png bytes>", so
+// that bench.py can time its Python renders in turns with the C++ ones.
 
 #include <benchmark/benchmark.h>
 #include <fpdfview.h>
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -206,21 +215,87 @@ Subject* subject = nullptr;
 
 // ---- Timing ----
 
-void set_image_counters(benchmark::State& state, PixelSize size, std::size_t png_bytes) {
-    state.counters["width"] = size.width;
-    state.counters["height"] = size.height;
-    state.counters["png_bytes"] = static_cast<double>(png_bytes);
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// (a) The limit: create, fill, draw, encode, destroy.
-void limit_render(benchmark::State& state, int dpi) {
-    std::size_t png_bytes = 0;
-    for (auto _ : state) {
-        ByteArray png = render_png_direct(subject->raw_page, dpi);
-        benchmark::DoNotOptimize(png.data());
-        png_bytes = png.size();
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0.0;
     }
-    set_image_counters(state, pixel_size(subject->raw_page, dpi), png_bytes);
+    const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), mid, values.end());
+    if (values.size() % 2 != 0) {
+        return *mid;
+    }
+    return (*mid + *std::max_element(values.begin(), mid)) / 2.0;
+}
+
+double time_limit(int dpi, std::size_t& png_bytes) {
+    const auto start = Clock::now();
+    ByteArray png = render_png_direct(subject->raw_page, dpi);
+    benchmark::DoNotOptimize(png.data());
+    const double t = seconds_since(start);
+    png_bytes = png.size();
+    return t;
+}
+
+double time_engine(int dpi, std::size_t& png_bytes) {
+    const auto start = Clock::now();
+    auto image = subject->page->render(dpi);
+    if (image) {
+        benchmark::DoNotOptimize(image->data.data());
+    }
+    const double t = seconds_since(start);
+    png_bytes = image ? image->data.size() : 0;
+    return t;
+}
+
+// (a) and (c) in adjacent pairs, the order alternating: whatever the machine
+// does (clock, neighbours, caches) hits both sides of a pair alike, so the
+// median of the per-pair ratios is steadier than a ratio of two separate runs.
+// (a) is the limit: create, fill, draw, encode, destroy, called directly.
+// (c) is the engine's render through its public contract.
+void paired_render(benchmark::State& state, int dpi) {
+    std::vector<double> limit, engine, ratio;
+    std::size_t limit_png = 0;
+    std::size_t engine_png = 0;
+    bool engine_first = false;
+    for (auto _ : state) {
+        double a = 0.0;
+        double c = 0.0;
+        if (engine_first) {
+            c = time_engine(dpi, engine_png);
+            a = time_limit(dpi, limit_png);
+        } else {
+            a = time_limit(dpi, limit_png);
+            c = time_engine(dpi, engine_png);
+        }
+        engine_first = !engine_first;
+        if (engine_png == 0 || limit_png == 0) {
+            state.SkipWithError("render failed");
+            break;
+        }
+        limit.push_back(a);
+        engine.push_back(c);
+        ratio.push_back(c / a);
+        state.SetIterationTime(a + c);
+    }
+    if (ratio.empty()) {
+        return;
+    }
+    const PixelSize size = pixel_size(subject->raw_page, dpi);
+    state.counters["width"] = size.width;
+    state.counters["height"] = size.height;
+    state.counters["png_bytes"] = static_cast<double>(engine_png);
+    state.counters["limit_ms"] = median(limit) * 1e3;
+    state.counters["engine_ms"] = median(engine) * 1e3;
+    state.counters["limit_min_ms"] = *std::min_element(limit.begin(), limit.end()) * 1e3;
+    state.counters["engine_min_ms"] = *std::min_element(engine.begin(), engine.end()) * 1e3;
+    state.counters["ratio"] = median(ratio);
+    state.counters["pairs"] = static_cast<double>(ratio.size());
 }
 
 // (b1) PDFium's share: create, fill, draw, destroy.
@@ -240,32 +315,13 @@ void split_png(benchmark::State& state, int dpi) {
         state.SkipWithError("bitmap not created");
         return;
     }
-    const PixelSize size{FPDFBitmap_GetWidth(bitmap), FPDFBitmap_GetHeight(bitmap)};
+    const int width = FPDFBitmap_GetWidth(bitmap);
+    const int height = FPDFBitmap_GetHeight(bitmap);
     const int stride = FPDFBitmap_GetStride(bitmap);
-    std::size_t png_bytes = 0;
     for (auto _ : state) {
-        ByteArray png = encode_png_direct(bitmap_pixels(bitmap), size.width, size.height, stride);
+        ByteArray png = encode_png_direct(bitmap_pixels(bitmap), width, height, stride);
         benchmark::DoNotOptimize(png.data());
-        png_bytes = png.size();
     }
-    set_image_counters(state, size, png_bytes);
-}
-
-// (c) The engine's render through its public contract.
-void engine_render(benchmark::State& state, int dpi) {
-    std::size_t png_bytes = 0;
-    PixelSize size{0, 0};
-    for (auto _ : state) {
-        auto image = subject->page->render(dpi);
-        if (!image) {
-            state.SkipWithError("engine render failed");
-            break;
-        }
-        benchmark::DoNotOptimize(image->data.data());
-        png_bytes = image->data.size();
-        size = {image->width, image->height};
-    }
-    set_image_counters(state, size, png_bytes);
 }
 
 // A trivial member, for the cost of the call itself.
@@ -282,32 +338,67 @@ void pdfium_width(benchmark::State& state) {
     }
 }
 
-void register_benchmarks() {
+// Loading from memory: the engine copies the bytes for the document to keep,
+// PDFium alone reads them in place; the difference is that copy.
+void engine_load_from_memory(benchmark::State& state) {
+    for (auto _ : state) {
+        auto document = vellora::load_from_memory(subject->pdf, "");
+        if (!document) {
+            state.SkipWithError("engine load failed");
+            break;
+        }
+        benchmark::DoNotOptimize(document->get());
+    }
+    state.counters["pdf_bytes"] = static_cast<double>(subject->pdf.size());
+}
+
+void pdfium_load_mem_document(benchmark::State& state) {
+    for (auto _ : state) {
+        FPDF_DOCUMENT document =
+            FPDF_LoadMemDocument(subject->pdf.data(), static_cast<int>(subject->pdf.size()), nullptr);
+        if (document == nullptr) {
+            state.SkipWithError("PDFium load failed");
+            break;
+        }
+        FPDF_CloseDocument(document);
+    }
+}
+
+// `pair_seconds`: time to spend on pairs per repetition; at least 3 pairs.
+void register_benchmarks(const std::map<int, double>& render_seconds, double pair_seconds) {
     for (const int dpi : bench_dpis) {
         const std::string suffix = "/dpi:" + std::to_string(dpi);
-        benchmark::RegisterBenchmark(("limit_render" + suffix).c_str(), limit_render, dpi)
+        const double per_pair = 2.0 * std::max(render_seconds.at(dpi), 1e-3);
+        const auto pairs = static_cast<benchmark::IterationCount>(
+            std::max(3.0, std::ceil(pair_seconds / per_pair)));
+        benchmark::RegisterBenchmark(("paired_render" + suffix).c_str(), paired_render, dpi)
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseManualTime()
+            ->Iterations(pairs);
         benchmark::RegisterBenchmark(("split_pdfium" + suffix).c_str(), split_pdfium, dpi)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark(("split_png" + suffix).c_str(), split_png, dpi)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(("engine_render" + suffix).c_str(), engine_render, dpi)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
     }
     benchmark::RegisterBenchmark("engine_width", engine_width)->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark("pdfium_width", pdfium_width)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("engine_load_from_memory", engine_load_from_memory)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("pdfium_load_mem_document", pdfium_load_mem_document)
+        ->Unit(benchmark::kMicrosecond);
 }
 
 // The engine must produce the very file that the plain road produces, else
-// the comparison would not be between equal work.
-std::string check_same_output() {
+// the comparison would not be between equal work. Also times one engine
+// render per resolution, to size the paired runs.
+std::string check_same_output(std::map<int, double>& render_seconds) {
     std::string verdict;
     for (const int dpi : bench_dpis) {
+        const auto start = Clock::now();
         auto image = subject->page->render(dpi);
+        render_seconds[dpi] = seconds_since(start);
         const ByteArray direct = render_png_direct(subject->raw_page, dpi);
         const bool same = image && !direct.empty() && image->data == direct;
         if (!same) {
@@ -320,6 +411,28 @@ std::string check_same_output() {
         verdict.append(std::to_string(dpi)).append(same ? ":yes" : ":no");
     }
     return verdict;
+}
+
+// Engine renders on request, the C++ side of the Python comparison: bench.py
+// writes a dpi, waits for the answer, then times its own render of the same
+// page, so both sides of a pair see the machine in the same state. A line
+// that is not a positive dpi, or the end of input, ends the loop.
+int serve_engine_renders() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const int dpi = std::atoi(line.c_str());
+        if (dpi <= 0) {
+            break;
+        }
+        std::size_t png_bytes = 0;
+        const double t = time_engine(dpi, png_bytes);
+        std::printf("%.6f %zu\n", t * 1e3, png_bytes);
+        std::fflush(stdout);
+        if (png_bytes == 0) {
+            return 1;
+        }
+    }
+    return 0;
 }
 
 // ---- Memory ----
@@ -347,12 +460,19 @@ bool reset_peak() {
 // Peak resident memory added by one render: the peak is reset to the current
 // resident size just before the render, read again after it with the result
 // still alive, and the difference is the render's own high-water mark.
+// Mode "pdfium" draws the bitmap only (no PNG), to show PDFium's own share.
 int measure_memory(const std::string& mode, int dpi, bool warm) {
-    const bool engine = mode == "engine";
     auto render_once = [&](int at_dpi) -> ByteArray {
-        if (engine) {
+        if (mode == "engine") {
             auto image = subject->page->render(at_dpi);
             return image ? std::move(image->data) : ByteArray{};
+        }
+        if (mode == "pdfium") {
+            FPDF_BITMAP bitmap = render_bitmap_direct(subject->raw_page,
+                                                      pixel_size(subject->raw_page, at_dpi));
+            const bool drawn = bitmap != nullptr;
+            FPDFBitmap_Destroy(bitmap);
+            return drawn ? ByteArray{0} : ByteArray{};
         }
         return render_png_direct(subject->raw_page, at_dpi);
     };
@@ -365,6 +485,7 @@ int measure_memory(const std::string& mode, int dpi, bool warm) {
     const long hwm_before = status_kb("VmHWM");
     const ByteArray png = render_once(dpi);
     const long hwm_after = status_kb("VmHWM");
+    const std::size_t png_bytes = mode == "pdfium" ? 0 : png.size();
     const long baseline = reset ? rss_before : hwm_before;
     const PixelSize size = pixel_size(subject->raw_page, dpi);
     const auto bitmap_bytes = static_cast<long long>(size.width) * size.height * 4;
@@ -373,7 +494,7 @@ int measure_memory(const std::string& mode, int dpi, bool warm) {
         "\"bitmap_bytes\": %lld, \"png_bytes\": %zu, \"rss_before_kib\": %ld, "
         "\"hwm_after_kib\": %ld, \"peak_reset\": %s, \"added_bytes\": %lld}\n",
         mode.c_str(), dpi, warm ? "true" : "false", size.width, size.height, bitmap_bytes,
-        png.size(), rss_before, hwm_after, reset ? "true" : "false",
+        png_bytes, rss_before, hwm_after, reset ? "true" : "false",
         static_cast<long long>(hwm_after - baseline) * 1024);
     return png.empty() ? 1 : 0;
 }
@@ -404,6 +525,8 @@ int main(int argc, char** argv) {
     const int memory_dpi = std::atoi(take_flag(argc, argv, "dpi").value_or("300").c_str());
     const bool warm = take_flag(argc, argv, "warm").has_value();
     const std::string pdfium_build = take_flag(argc, argv, "pdfium-build").value_or("unknown");
+    const bool serve = take_flag(argc, argv, "serve").has_value();
+    const double pair_seconds = std::atof(take_flag(argc, argv, "pair-time").value_or("2").c_str());
     if (!pdf) {
         std::fprintf(stderr, "usage: %s --pdf=FILE [--page=N] [benchmark flags]\n", argv[0]);
         return 2;
@@ -418,10 +541,14 @@ int main(int argc, char** argv) {
         subject = &s;
         if (memory_mode) {
             status = measure_memory(*memory_mode, memory_dpi, warm);
+        } else if (serve) {
+            status = serve_engine_renders();
         } else {
             for (const int dpi : bench_dpis) {
                 s.prerendered[dpi] = render_bitmap_direct(s.raw_page, pixel_size(s.raw_page, dpi));
             }
+            std::map<int, double> render_seconds;
+            const std::string identical = check_same_output(render_seconds);
             benchmark::Initialize(&argc, argv);
             if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
                 return 2;
@@ -434,8 +561,8 @@ int main(int argc, char** argv) {
             benchmark::AddCustomContext("pdfium_build", pdfium_build);
             benchmark::AddCustomContext("libpng", png_get_libpng_ver(nullptr));
             benchmark::AddCustomContext("zlib", zlibVersion());
-            benchmark::AddCustomContext("engine_png_identical", check_same_output());
-            register_benchmarks();
+            benchmark::AddCustomContext("engine_png_identical", identical);
+            register_benchmarks(render_seconds, pair_seconds);
             benchmark::RunSpecifiedBenchmarks();
             benchmark::Shutdown();
         }
