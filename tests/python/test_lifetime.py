@@ -2,8 +2,21 @@
 
 The PDFium document of a file keeps the file open until it is closed, so the
 open descriptors of this process show when the engine document really goes.
-Each test runs in its own interpreter: a dangling handle crashes only that test
-(and shows under AddressSanitizer, see the module's notes on running them so).
+Each test runs in its own interpreter, so a dangling handle crashes only that test.
+
+To run these under AddressSanitizer, build the module and the engine with it
+into a directory of their own and put that first on the module path (the
+subprocesses inherit the environment):
+
+    cmake -S . -B /tmp/asan -G Ninja -DPDFium_ROOT=... -DCMAKE_BUILD_TYPE=Debug \
+        -DVELLORA_BUILD_TESTS=OFF -DPython_EXECUTABLE=$PWD/.venv/bin/python \
+        "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-omit-frame-pointer" \
+        "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined"
+    cmake --build /tmp/asan
+    LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)" \
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1 \
+    PYTHONPATH=/tmp/asan/bindings .venv/bin/python -m pytest -p no:cacheprovider \
+        tests/python/test_lifetime.py
 """
 
 from __future__ import annotations

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import os
 import shutil
 import subprocess
 import sysconfig
@@ -100,8 +101,9 @@ def test_pdfium_is_shipped_beside_the_module():
     assert (MODULE_FILE.parent / "vellora.libs" / "libpdfiumlo.so").is_file()
 
 
-OTHER_PYTHONS = ["/root/.pyenv/versions/3.11.7/bin/python3.11",
-                 "/root/.pyenv/versions/3.13.0/bin/python3.13"]
+PYENV = Path(os.environ.get("PYENV_ROOT") or Path.home() / ".pyenv")
+OTHER_PYTHONS = [str(PYENV / "versions" / "3.11.7" / "bin" / "python3.11"),
+                 str(PYENV / "versions" / "3.13.0" / "bin" / "python3.13")]
 
 
 @pytest.mark.parametrize("interpreter", OTHER_PYTHONS)
@@ -129,3 +131,31 @@ def test_other_interpreter_versions_are_refused(interpreter, run_python, tmp_pat
     message, version = result.stdout.splitlines()[0], result.stdout.splitlines()[1]
     assert message == ("Python version mismatch: module was compiled for Python 3.12, but the "
                        f"interpreter version is incompatible: {version}.")
+
+
+def test_a_failed_body_is_not_cached_and_runs_again(run_python):
+    # Loading the same file under a second name runs the body again in this
+    # interpreter, where the classes are registered already: the import fails
+    # with pybind11's message, leaves nothing behind, and fails the same way
+    # when tried again. The module under its own name is untouched.
+    result = run_python("""
+        import importlib.util, sys
+        import vellora
+        for attempt in range(2):
+            spec = importlib.util.spec_from_file_location("again.vellora", vellora.__file__)
+            module = importlib.util.module_from_spec(spec)
+            try:
+                spec.loader.exec_module(module)
+            except ImportError as error:
+                print(type(error).__name__, error.__cause__, "|", error)
+        del sys.modules["vellora"]
+        import vellora as again
+        print(again is vellora, again.Point2D is vellora.Point2D)
+    """)
+    assert result.returncode == 0, result.stderr
+    lines = result.stdout.splitlines()
+    assert len(lines) == 3
+    for line in lines[:2]:
+        assert line.startswith("ImportError None | generic_type: type \"Point2D\" is already "
+                               "registered!"), line
+    assert lines[2] == "True True"
