@@ -5,6 +5,9 @@ from __future__ import annotations
 import decimal
 import fractions
 import math
+import os
+import shutil
+import subprocess
 
 import pytest
 
@@ -160,26 +163,33 @@ def test_huge_coordinate_prints_every_digit():
     assert len(digits) == 309 and digits == "%.0f" % 1e308
 
 
-def test_text_form_ignores_the_c_locale(run_python):
+def test_text_form_ignores_the_c_locale(run_python, tmp_path):
     # A locale whose decimal separator is a comma must not reach the text form.
+    # Where none is installed, one is compiled for this test (glibc's localedef).
+    env = dict(os.environ)
+    if shutil.which("localedef"):
+        made = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8",
+                               str(tmp_path / "de_DE.UTF-8")], capture_output=True)
+        if made.returncode == 0:
+            env["LOCPATH"] = str(tmp_path)
     result = run_python("""
-        import locale
-        for name in ("de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"):
-            try:
-                locale.setlocale(locale.LC_NUMERIC, name)
-                break
-            except locale.Error:
-                pass
-        else:
+        import ctypes, locale
+        try:
+            locale.setlocale(locale.LC_NUMERIC, "de_DE.UTF-8")
+        except locale.Error:
             print("no-locale")
             raise SystemExit
+        # The C library's own %f now writes a comma.
+        buffer = ctypes.create_string_buffer(32)
+        ctypes.CDLL(None).snprintf(buffer, 32, b"%f", ctypes.c_double(1.5))
+        print(buffer.value.decode())
         import vellora
         print(repr(vellora.Point2D(1.5, -2)))
-    """)
+    """, env=env)
     assert result.returncode == 0, result.stderr
     if result.stdout == "no-locale\n":
-        pytest.skip("no locale with a comma separator is installed")
-    assert result.stdout == "Point2D(x=1.500000, y=-2.000000)\n"
+        pytest.skip("no locale with a comma separator is available")
+    assert result.stdout == "1,500000\nPoint2D(x=1.500000, y=-2.000000)\n"
 
 
 def test_nan_text_form():
