@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 namespace vellora::test::alloc {
 
@@ -36,6 +37,10 @@ void fail_after(int successes) {
 void disarm() { armed = false; }
 
 int refused() { return refused_count; }
+
+Pause::Pause() : was_armed(std::exchange(armed, false)) {}
+
+Pause::~Pause() { armed = was_armed; }
 
 }  // namespace vellora::test::alloc
 

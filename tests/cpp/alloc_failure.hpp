@@ -15,6 +15,20 @@ void disarm();
 // operator new calls refused since the last fail_after().
 int refused();
 
+// Lets every allocation succeed while alive and then restores the previous
+// state; the PDFium spy holds one around each call, so that only the engine's
+// own allocations fail and no exception is thrown inside PDFium.
+class Pause {
+public:
+    Pause();
+    ~Pause();
+    Pause(const Pause&) = delete;
+    Pause& operator=(const Pause&) = delete;
+
+private:
+    bool was_armed;
+};
+
 // Arms on construction, disarms when it goes.
 class ScopedFailure {
 public:

@@ -121,7 +121,10 @@ using vellora::test::spy::exhausting_write_block;
 using vellora::test::spy::keep_arguments;
 using vellora::test::spy::state;
 
-#define SPY_REAL(name) static const auto real_fn = real<decltype(&name)>(#name)
+// Every spied call runs with the allocation failures of alloc_failure.hpp paused.
+#define SPY_REAL(name)                        \
+    const vellora::test::alloc::Pause pause; \
+    static const auto real_fn = real<decltype(&name)>(#name)
 
 extern "C" {
 
