@@ -159,3 +159,28 @@ def test_a_failed_body_is_not_cached_and_runs_again(run_python):
         assert line.startswith("ImportError None | generic_type: type \"Point2D\" is already "
                                "registered!"), line
     assert lines[2] == "True True"
+
+
+def test_isolated_subinterpreters_refuse_the_module(run_python):
+    result = run_python("""
+        try:
+            import _xxsubinterpreters as interpreters
+        except ImportError:
+            print("no-subinterpreters")
+            raise SystemExit
+        sub = interpreters.create()
+        try:
+            interpreters.run_string(sub, "import vellora")
+        except interpreters.RunFailedError as error:
+            print(error)
+        else:
+            print("imported")
+        interpreters.destroy(sub)
+        import vellora
+        print(vellora.engine_version())
+    """)
+    assert result.returncode == 0, result.stderr
+    if result.stdout == "no-subinterpreters\n":
+        pytest.skip("this interpreter offers no subinterpreters")
+    assert result.stdout == ("<class 'ImportError'>: module vellora does not support loading in "
+                             "subinterpreters\n0.1.0\n")
