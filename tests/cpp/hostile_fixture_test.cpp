@@ -64,6 +64,19 @@ TEST_P(HostileFixtureTest, OpensAndEveryOperationAnswers) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, HostileFixtureTest, ::testing::ValuesIn(hostile_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// Deeper than PDFium follows: the count is there, the page is not.
+TEST(TooDeepTreeTest, PageInRangeThatPdfiumCannotLoadIsUnknown) {
+    auto document = test::open_fixture("too_deep_tree.pdf");
+    ASSERT_EQ(document->page_count(), 1);
+    auto page = document->get_page(0);
+    ASSERT_FALSE(page.has_value());
+    EXPECT_EQ(page.error(), EngineError::Unknown);
+    EXPECT_EQ(document->get_page(1).error(), EngineError::PageIndexOutOfBounds);
+    auto saved = document->save_incremental();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(load_from_memory(*saved, "").has_value());
+}
+
 // The kid that leads back to the root is handed out as a page of its own.
 TEST(PageTreeCycleTest, SecondPageOpensBlank) {
     auto document = test::open_fixture("page_tree_cycle.pdf");
