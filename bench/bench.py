@@ -432,7 +432,7 @@ def report(args) -> None:
     lines.append("")
 
     def row(label: str, cells: list[str]) -> str:
-        return f"  {label:<42}" + "".join(f"{c:>16}" for c in cells)
+        return (f"  {label:<42}" + "".join(f"{c:>16}" for c in cells)).rstrip()
 
     def per_dpi(fn) -> list[str]:
         return [fn(d) for d in DPIS]
