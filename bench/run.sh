@@ -19,6 +19,8 @@ reps=${VELLORA_BENCH_REPETITIONS:-5}
 min_time=${VELLORA_BENCH_MIN_TIME:-0.5}
 page=${VELLORA_BENCH_PAGE:-0}
 say() { echo "bench: $*" >&2; }
+# The module and the benchmark are small: a few build jobs are plenty.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-8}
 
 pick() {  # the set-up venv's tool, else the PATH's
     if [ -x "$venv/bin/$1" ]; then echo "$venv/bin/$1"; else command -v "$1"; fi
