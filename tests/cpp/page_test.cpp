@@ -56,7 +56,7 @@ TEST_P(PageSizeTest, IsPdfiumsSinglePrecisionSizeWidened) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, PageSizeTest, ::testing::ValuesIn(size_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST(PageSizeTest, A4WidthIsNotRoundedToTheDecimal) {
+TEST(PageWidthTest, A4WidthIsNotRoundedToTheDecimal) {
     auto document = test::open_fixture("sizes.pdf");
     EXPECT_NE(test::open_page(*document, 1)->width(), 595.276);
 }
