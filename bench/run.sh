@@ -67,7 +67,8 @@ say "C++ timings: $reps repetitions, in turns (console output in $build/cpp.txt)
 "$bench" --pdf="$pdf" --page="$page" --pdfium-build="$pdfium_build" \
     --benchmark_repetitions="$reps" --benchmark_min_time="$min_time" \
     --benchmark_enable_random_interleaving=true \
-    --benchmark_out="$build/cpp.json" --benchmark_out_format=json "$@" >"$build/cpp.txt"
+    --benchmark_out="$build/cpp.json" --benchmark_out_format=json "$@" >"$build/cpp.txt" 2>&1 \
+    || { cat "$build/cpp.txt" >&2; exit 1; }
 
 say "C++ memory of one render at 300 dpi (a fresh process each)"
 : >"$build/cpp_memory.jsonl"
