@@ -37,8 +37,16 @@ EngineError map_pdfium_error(std::uint32_t code, bool password_given) {
     }
 }
 
+// PDFium reads both texts up to their first zero byte. A password holding one
+// cannot be handed over faithfully, and a cut-off password could open a
+// document that the whole one does not: such a password is not passed on, so
+// the document opens only if it needs no password, and a password failure
+// still reads as InvalidPassword.
 FPDF_BYTESTRING password_or_null(const std::string& password) {
-    return password.empty() ? nullptr : password.c_str();
+    if (password.empty() || password.find('\0') != std::string::npos) {
+        return nullptr;
+    }
+    return password.c_str();
 }
 
 }  // namespace
@@ -46,6 +54,11 @@ FPDF_BYTESTRING password_or_null(const std::string& password) {
 Result<std::shared_ptr<PdfDocument>> load_from_file(const std::string& path,
                                                     const std::string& password) {
     ensure_pdfium_initialized();
+    // No file has a name with a zero byte; cut at it, the path would name
+    // another file.
+    if (path.find('\0') != std::string::npos) {
+        return fail(EngineError::FileNotFound);
+    }
     FPDF_DOCUMENT document = FPDF_LoadDocument(path.c_str(), password_or_null(password));
     if (document == nullptr) {
         const auto code = static_cast<std::uint32_t>(FPDF_GetLastError());

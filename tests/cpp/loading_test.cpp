@@ -124,6 +124,44 @@ TEST(LoadErrorMappingTest, OtherCodesAreUnknown) {
     }
 }
 
+// PDFium reads paths and passwords up to the first zero byte; the cut-off
+// text must never open a file or a document that the whole text does not.
+TEST(LoadZeroByteTest, PathWithZeroByteIsFileNotFoundWithoutPdfium) {
+    const std::string path = test::fixture_path("plain.pdf") + std::string("\0.junk", 6);
+    test::spy::reset();
+    test::LogCapture log;
+    auto document = load_from_file(path, "");
+    ASSERT_FALSE(document.has_value());
+    EXPECT_EQ(document.error(), EngineError::FileNotFound);
+    EXPECT_EQ(test::spy::count("FPDF_LoadDocument"), 0);
+    EXPECT_EQ(log.text(), "");
+}
+
+TEST(LoadZeroByteTest, PasswordWithZeroByte) {
+    const struct {
+        const char* fixture;
+        std::string password;
+        bool opens;
+    } cases[] = {
+        {"encrypted.pdf", std::string("secret\0junk", 11), false},
+        {"encrypted.pdf", std::string("owner\0", 6), false},
+        {"encrypted.pdf", std::string("\0", 1), false},
+        {"plain.pdf", std::string("x\0y", 3), true},  // needs no password
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " / password of " +
+                     std::to_string(c.password.size()) + " bytes");
+        const auto from_file = load_from_file(test::fixture_path(c.fixture), c.password);
+        const auto from_memory = load_from_memory(test::read_fixture(c.fixture), c.password);
+        for (const auto* document : {&from_file, &from_memory}) {
+            EXPECT_EQ(document->has_value(), c.opens);
+            if (!c.opens && !document->has_value()) {
+                EXPECT_EQ(document->error(), EngineError::InvalidPassword);
+            }
+        }
+    }
+}
+
 TEST(LoadFromMemoryTest, EmptyDataIsInvalidFormatWithoutPdfium) {
     test::spy::reset();
     test::LogCapture log;
