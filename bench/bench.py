@@ -438,7 +438,9 @@ def report(args) -> None:
         return [fn(d) for d in DPIS]
 
     if cpp:
-        get = lambda name, d: cpp.get(f"{name}/dpi:{d}", {})
+        def get(name: str, d: int) -> dict:
+            return cpp.get(f"{name}/dpi:{d}", {})
+
         lines.append(row("C++, one page to PNG [ms]", per_dpi(lambda d: f"{d} dpi")))
         lines.append(row("(a) PDFium + libpng, direct", per_dpi(lambda d: fmt(get("paired_render", d).get("limit_ms"), 2))))
         for label, name in (("(b) PDFium: create, fill, draw", "split_pdfium"),
@@ -448,7 +450,7 @@ def report(args) -> None:
                 p, n = get("split_pdfium", d).get("min"), get("split_png", d).get("min")
                 mine = get(name, d).get("min")
                 share = ratio_of(mine, (p or 0) + (n or 0))
-                cells.append(f"{fmt(mine, 2)} ({fmt(share * 100 if share else None, 0)}%)")
+                cells.append(f"{fmt(mine, 2)} ({share * 100:.0f}%)" if share else fmt(mine, 2))
             lines.append(row(label, cells))
         lines.append(row("(c) engine: PdfPage::render", per_dpi(lambda d: fmt(get("paired_render", d).get("engine_ms"), 2))))
         limit = TARGETS["engine_over_limit"]
@@ -461,10 +463,17 @@ def report(args) -> None:
                          per_dpi(lambda d: f"{fmt(engine_ratio[str(d)], 3)} {verdict(engine_ratio[str(d)], limit)}")))
         lines.append(row("    median of pair ratios", per_dpi(lambda d: fmt(paired[str(d)], 3))))
         identical = dict(x.split(":") for x in context.get("engine_png_identical", "").split(",") if ":" in x)
-        lines.append(row("image [px]; PNG [kB]; same bytes as (a)", per_dpi(
-            lambda d: f"{get('paired_render', d).get('width')}x{get('paired_render', d).get('height')}")))
-        lines.append(row("", per_dpi(lambda d: f"{fmt(get('paired_render', d).get('png_bytes', 0) / 1e3, 0)}; "
-                                               f"{identical.get(str(d), '?')}")))
+        def image(d: int) -> str:
+            run = get("paired_render", d)
+            return f"{run['width']}x{run['height']}" if "width" in run else "n/a"
+
+        def png(d: int) -> str:
+            run = get("paired_render", d)
+            size = f"{run['png_bytes'] / 1e3:.0f}" if "png_bytes" in run else "n/a"
+            return f"{size}; {identical.get(str(d), '?')}"
+
+        lines.append(row("image [px]; PNG [kB]; same bytes as (a)", per_dpi(image)))
+        lines.append(row("", per_dpi(png)))
         ew, pw = cpp.get("engine_width", {}).get("min"), cpp.get("pdfium_width", {}).get("min")
         lines.append(f"  width(): engine {fmt(ew)} ns, FPDF_GetPageWidthF {fmt(pw)} ns")
         el = cpp.get("engine_load_from_memory", {}).get("min")
