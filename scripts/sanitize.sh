@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The engine, its C++ tests, the fuzz replay and the Python module built with
+# AddressSanitizer and UndefinedBehaviorSanitizer (no recovery: the first report
+# fails the run), then the whole C++ suite and the whole Python suite on them.
+# The module goes into its own venv (.venv-sanitize), never into .venv.
+#
+# Usage: scripts/sanitize.sh [pytest arguments]
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+PDFium_ROOT=$(bash "$repo/scripts/provision-pdfium.sh")
+export PDFium_ROOT
+build=$repo/build-sanitize
+san_venv=$repo/.venv-sanitize
+pybuild=${VELLORA_SANITIZE_PYBUILD:-/tmp/hardening-pybuild}
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+
+sanitize_flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# -O1 keeps the build quick and the stacks readable.
+opt_flags="-O1 -g"
+
+# The sanitizer runtimes of the compiler that builds the module; Python is not
+# instrumented, so they must be loaded before anything else.
+libasan=$(realpath "$(g++ -print-file-name=libasan.so)")
+libubsan=$(realpath "$(g++ -print-file-name=libubsan.so)")
+for lib in "$libasan" "$libubsan"; do
+    [ -f "$lib" ] || { echo "sanitizer runtime not found: $lib" >&2; exit 1; }
+done
+
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:exitcode=86:\
+detect_stack_use_after_return=1:check_initialization_order=1:\
+strict_init_order=1:fast_unwind_on_malloc=0:\
+malloc_context_size=40:print_summary=1"
+export LSAN_OPTIONS="suppressions=$repo/tests/sanitizer/lsan-python.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:report_error_type=1:exitcode=87"
+
+echo "== sanitizer build: engine, C++ tests, fuzz replay"
+"$venv/bin/cmake" -S "$repo" -B "$build" -G Ninja -DPDFium_ROOT="$PDFium_ROOT" \
+    -DPython_EXECUTABLE="$venv/bin/python" -DCMAKE_MAKE_PROGRAM="$venv/bin/ninja" \
+    -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS="$sanitize_flags" -DCMAKE_C_FLAGS="$sanitize_flags" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt_flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt_flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DVELLORA_BUILD_BINDINGS=OFF -DVELLORA_BUILD_TESTS=ON -DVELLORA_BUILD_FUZZERS=ON
+"$venv/bin/cmake" --build "$build" -j "$jobs"
+(cd "$build" && "$venv/bin/ctest" --output-on-failure -j "$jobs")
+
+echo "== sanitizer build: Python module into $san_venv"
+if [ ! -x "$san_venv/bin/python" ]; then
+    "$(find_python312)" -m venv "$san_venv"
+fi
+"$san_venv/bin/python" -m pip install -q --upgrade pip
+"$san_venv/bin/python" -m pip install -q -r "$repo/requirements-dev.txt"
+# No build isolation: the venv already holds the pinned build requirements.
+CXXFLAGS="$sanitize_flags" LDFLAGS="-fsanitize=address,undefined" \
+"$san_venv/bin/python" -m pip install -q --no-build-isolation --force-reinstall --no-deps \
+    -C build-dir="$pybuild" -C cmake.build-type=RelWithDebInfo -C install.strip=false \
+    -C cmake.define.CMAKE_CXX_COMPILER=g++ \
+    -C "cmake.define.CMAKE_CXX_FLAGS_RELWITHDEBINFO=$opt_flags" \
+    "$repo"
+
+echo "== Python tests with the sanitizer runtime preloaded"
+# Subprocesses that the tests start inherit the preload and the options; the
+# compiler of the test-only probe module runs without the preload.
+export VELLORA_SANITIZE_CXX=g++
+export CXX=$repo/tests/sanitizer/cxx-without-preload
+cd "$repo"
+LD_PRELOAD="$libasan $libubsan" "$san_venv/bin/python" -m pytest -p no:cacheprovider "$@"
+echo "sanitize: all suites passed"
