@@ -229,6 +229,26 @@ def test_get_page_out_of_bounds(multi, index):
     assert multi.get_page(0).width == 612.0
 
 
+def test_get_page_of_a_page_pdfium_cannot_load(pdf):
+    # too_deep_tree counts its page, but PDFium refuses a tree that deep.
+    document = PdfDocument.load_from_file(pdf("too_deep_tree"))
+    assert document.page_count == 1
+    with pytest.raises(RuntimeError) as caught:
+        document.get_page(0)
+    assert caught.value.args == ("Unknown PDF engine error",)
+
+
+@pytest.mark.parametrize("path_suffix, password, error, message", [
+    ("\0.junk", "secret", FileNotFoundError, "PDF file not found"),
+    ("", "secret\0junk", ValueError, "Invalid password provided for this PDF"),
+], ids=["path", "password"])
+def test_zero_byte_in_path_or_password_is_not_cut_off(pdf, path_suffix, password, error, message):
+    # Cut at the zero byte, each would open the encrypted fixture.
+    with pytest.raises(error) as caught:
+        PdfDocument.load_from_file(pdf("encrypted") + path_suffix, password)
+    assert caught.value.args == (message,)
+
+
 def test_get_page_gives_a_new_page_every_time(multi):
     first, second = multi.get_page(1), multi.get_page(1)
     assert first is not second
