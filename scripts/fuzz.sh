@@ -85,6 +85,7 @@ while :; do
     set +e
     # stdout (the engine's log records) is closed; the reports go to stderr.
     "$fuzzer" -max_total_time="$left" -timeout=20 -rss_limit_mb=3072 -close_fd_mask=1 \
+        -dict="$repo/fuzz/pdf.dict" \
         -print_final_stats=1 -artifact_prefix="$artifacts/" \
         "$corpus" "$seeds" "$repo/fuzz/regressions" >"$log" 2>&1
     status=$?
