@@ -4,8 +4,11 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+# clang 19 with its runtimes (libFuzzer, sanitizers) for scripts/fuzz.sh: Debian
+# 12's default clang (14) lacks C++23's <expected>; clang-19 is in both 12 and 13.
 packages=(g++ binutils pkg-config ninja-build libpng-dev libspdlog-dev libfmt-dev
-          libgtest-dev libbenchmark-dev qpdf libreoffice-core-nogui xz-utils bzip2)
+          libgtest-dev libbenchmark-dev qpdf libreoffice-core-nogui xz-utils bzip2
+          clang-19 libclang-rt-19-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
