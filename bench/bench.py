@@ -148,8 +148,8 @@ def in_turns(cases: dict, self_timed: set, dpi: int, repetitions: int, min_time:
     """Rounds of one call of every case, the order rotating from round to round,
     so that whatever the machine does meanwhile hits all cases alike. A case in
     `self_timed` returns its own time in ms; the others are timed here. At
-    least `repetitions` rounds, and at least repetitions x min_time seconds
-    per case."""
+    least `repetitions` rounds, and rounds until the slowest case has had
+    repetitions x min_time seconds."""
     names = list(cases)
     times: dict[str, list[float]] = {name: [] for name in names}
 
@@ -164,7 +164,7 @@ def in_turns(cases: dict, self_timed: set, dpi: int, repetitions: int, min_time:
         call(name)
     budget_ms = repetitions * min_time * 1e3
     rounds = 0
-    while rounds < repetitions or (min(sum(t) for t in times.values()) < budget_ms
+    while rounds < repetitions or (max(sum(t) for t in times.values()) < budget_ms
                                    and rounds < MAX_ROUNDS):
         shift = rounds % len(names)
         for name in names[shift:] + names[:shift]:
@@ -193,13 +193,15 @@ def pypdfium2_peer(data: bytes, page_index: int) -> tuple:
     document = pypdfium2.PdfDocument(data)
     page = document[page_index]
 
-    def render(dpi: int) -> bytes:
+    def draw(dpi: int):
         # rev_byteorder: PDFium writes RGBA itself, so Pillow takes the buffer as it is.
-        bitmap = page.render(scale=dpi / 72, fill_color=(255, 255, 255, 255),
-                             draw_annots=False, may_draw_forms=False,
-                             force_bitmap_format=pdfium_c.FPDFBitmap_BGRA, rev_byteorder=True)
+        return page.render(scale=dpi / 72, fill_color=(255, 255, 255, 255),
+                           draw_annots=False, may_draw_forms=False,
+                           force_bitmap_format=pdfium_c.FPDFBitmap_BGRA, rev_byteorder=True)
+
+    def render(dpi: int) -> bytes:
         out = io.BytesIO()
-        bitmap.to_pil().save(out, format="PNG")
+        draw(dpi).to_pil().save(out, format="PNG")
         return out.getvalue()
 
     has_ng = PIL.features.check_feature("zlib_ng")
@@ -213,7 +215,7 @@ def pypdfium2_peer(data: bytes, page_index: int) -> tuple:
         "pillow": PIL.__version__,
         "pillow_deflate": deflate,
     }
-    return render, (document, page), info
+    return (render, draw), (document, page), info
 
 
 def run_python(args) -> None:
@@ -234,7 +236,8 @@ def run_python(args) -> None:
                   vellora_file=vellora.__file__, python=platform.python_version(),
                   page_count=document.page_count)
 
-    peer_render, peer_objects, peer = pypdfium2_peer(data, args.page)
+    peer_fns, peer_objects, peer = pypdfium2_peer(data, args.page)
+    peer_render, peer_draw = peer_fns if peer_fns else (None, None)
     result["pypdfium2"] = peer
     peer_document, peer_page = peer_objects if peer_objects else (None, None)
 
@@ -250,6 +253,7 @@ def run_python(args) -> None:
             }
             if peer_render is not None:
                 cases["pypdfium2_pillow"] = peer_render
+                cases["pypdfium2_draw"] = peer_draw
             times = in_turns(cases, {"cpp_engine"}, dpi, reps, min_time)
             entry: dict = {name: summary(t) for name, t in times.items()}
             entry["paired_python_over_cpp"] = statistics.median(
@@ -508,6 +512,10 @@ def report(args) -> None:
                           for d in DPIS}
             ratios["vellora_over_pypdfium2"] = peer_ratio
             lines.append(row("vellora/pypdfium2 (no target)", per_dpi(lambda d: fmt(peer_ratio[str(d)], 3))))
+            if "pypdfium2_draw" in r[str(DPIS[0])]:
+                lines.append(row("pypdfium2 draw only; Pillow PNG", per_dpi(
+                    lambda d: f"{cell(d, 'pypdfium2_draw'):.2f}; "
+                              f"{cell(d, 'pypdfium2_pillow') - cell(d, 'pypdfium2_draw'):.2f}")))
             lines.append(row("PNG [kB] vellora/pypdfium2", per_dpi(
                 lambda d: f"{r[str(d)]['png_bytes'] / 1e3:.0f}/{r[str(d)]['pypdfium2_png_bytes'] / 1e3:.0f}")))
             lines.append(row("image [px] of pypdfium2", per_dpi(
