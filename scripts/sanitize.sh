@@ -15,7 +15,10 @@ san_venv=$repo/.venv-sanitize
 pybuild=${VELLORA_SANITIZE_PYBUILD:-/tmp/hardening-pybuild}
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 
-sanitize_flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# GCC leaves float-cast-overflow out of "undefined"; the engine turns doubles
+# into pixel counts.
+sanitize_flags="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all"
+sanitize_flags+=" -fno-omit-frame-pointer"
 # -O1 keeps the build quick and the stacks readable.
 opt_flags="-O1 -g"
 
@@ -41,7 +44,7 @@ echo "== sanitizer build: engine, C++ tests, fuzz replay"
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="$sanitize_flags" -DCMAKE_C_FLAGS="$sanitize_flags" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt_flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt_flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined,float-cast-overflow" \
     -DVELLORA_BUILD_BINDINGS=OFF -DVELLORA_BUILD_TESTS=ON -DVELLORA_BUILD_FUZZERS=ON
 "$venv/bin/cmake" --build "$build" -j "$jobs"
 (cd "$build" && "$venv/bin/ctest" --output-on-failure -j "$jobs")
@@ -53,7 +56,7 @@ fi
 "$san_venv/bin/python" -m pip install -q --upgrade pip
 "$san_venv/bin/python" -m pip install -q -r "$repo/requirements-dev.txt"
 # No build isolation: the venv already holds the pinned build requirements.
-CXXFLAGS="$sanitize_flags" LDFLAGS="-fsanitize=address,undefined" \
+CXXFLAGS="$sanitize_flags" LDFLAGS="-fsanitize=address,undefined,float-cast-overflow" \
 "$san_venv/bin/python" -m pip install -q --no-build-isolation --force-reinstall --no-deps \
     -C build-dir="$pybuild" -C cmake.build-type=RelWithDebInfo -C install.strip=false \
     -C cmake.define.CMAKE_CXX_COMPILER=g++ \
