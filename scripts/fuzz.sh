@@ -84,8 +84,10 @@ while :; do
     log=$work/round-$round.log
     set +e
     # stdout (the engine's log records) is closed; the reports go to stderr.
+    # PDFium is not instrumented, so coverage sees only our code: -keep_seed keeps
+    # every fixture as a parent of mutations even when it adds none.
     "$fuzzer" -max_total_time="$left" -timeout=20 -rss_limit_mb=3072 -close_fd_mask=1 \
-        -dict="$repo/fuzz/pdf.dict" \
+        -dict="$repo/fuzz/pdf.dict" -keep_seed=1 \
         -print_final_stats=1 -artifact_prefix="$artifacts/" \
         "$corpus" "$seeds" "$repo/fuzz/regressions" >"$log" 2>&1
     status=$?
