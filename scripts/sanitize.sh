@@ -34,7 +34,13 @@ export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:exitcode=86
 detect_stack_use_after_return=1:check_initialization_order=1:\
 strict_init_order=1:fast_unwind_on_malloc=0:\
 malloc_context_size=40:print_summary=1"
-export LSAN_OPTIONS="suppressions=$repo/tests/sanitizer/lsan-python.supp:print_suppressions=0"
+# The pytest run also needs the re-import entry; the strict run at the end
+# goes with the interpreter's own entries alone.
+mkdir -p "$build"
+cat "$repo/tests/sanitizer/lsan-python.supp" "$repo/tests/sanitizer/lsan-reimport.supp" \
+    > "$build/lsan-pytest.supp"
+lsan_options() { echo "suppressions=$1:print_suppressions=0"; }
+export LSAN_OPTIONS=$(lsan_options "$repo/tests/sanitizer/lsan-python.supp")
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:report_error_type=1:exitcode=87"
 
 echo "== sanitizer build: engine, C++ tests, fuzz replay"
@@ -69,5 +75,26 @@ echo "== Python tests with the sanitizer runtime preloaded"
 export VELLORA_SANITIZE_CXX=g++
 export CXX=$repo/tests/sanitizer/cxx-without-preload
 cd "$repo"
+LSAN_OPTIONS=$(lsan_options "$build/lsan-pytest.supp") \
 LD_PRELOAD="$libasan $libubsan" "$san_venv/bin/python" -m pytest -p no:cacheprovider "$@"
+
+echo "== every road of the module in one import, without the re-import entry"
+LD_PRELOAD="$libasan $libubsan" "$san_venv/bin/python" examples/quickstart.py \
+    -o "$build/quickstart.png" > /dev/null
+LD_PRELOAD="$libasan $libubsan" "$san_venv/bin/python" - examples/sample.pdf <<'PY'
+import sys
+import vellora
+data = open(sys.argv[1], "rb").read()
+document = vellora.PdfDocument.load_from_memory(data)
+del data
+print(document.metadata, document.page_count)
+for index in range(document.page_count):
+    page = document.get_page(index)
+    point = page.page_to_device(vellora.Point2D(72.0, 720.0), 612, 792)
+    print(point, page.device_to_page(point, 612, 792, rotate=1), page.extract_text()[:10])
+    print(page.render(36))
+document.apply_edits("{}")
+assert vellora.PdfDocument.load_from_memory(document.save_incremental()).page_count == 2
+print(vellora.engine_version(), vellora.engine_build_info(), vellora.DevicePoint(1, 2))
+PY
 echo "sanitize: all suites passed"
