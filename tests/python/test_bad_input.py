@@ -123,6 +123,15 @@ CASES = [
      RENDER_FAILED),
     ("dpi_width_past_libpng_limit", "wide", "D.load_from_memory(DATA).get_page(0).render(5001)",
      RENDER_FAILED),
+    # strips.pdf pages are 14400 x 0.1 and 0.1 x 14400 points: the same
+    # sides with bitmaps of a few MB, so libpng's own limit decides.
+    ("strip_width_at_libpng_limit", "strips",
+     "(lambda i: (i.width, i.height, i.data[:8]))(D.load_from_memory(DATA).get_page(0).render(5000))",
+     ("ok", (1000000, 6, PNG))),
+    ("strip_width_past_libpng_limit", "strips",
+     "D.load_from_memory(DATA).get_page(0).render(5001)", RENDER_FAILED),
+    ("strip_height_past_libpng_limit", "strips",
+     "D.load_from_memory(DATA).get_page(1).render(5001)", RENDER_FAILED),
     ("dpi_wide_page", "wide",
      "(lambda i: (i.width, i.height, i.data[:8]))(D.load_from_memory(DATA).get_page(0).render(360))",
      ("ok", (72000, 50, PNG))),
