@@ -8,17 +8,8 @@ import pathlib
 
 import pytest
 
+from argument_types import INCOMPATIBLE, Index
 from vellora import DocumentMetadata, PdfDocument, PdfPage
-
-INCOMPATIBLE = "incompatible function arguments"
-
-
-class Index:
-    def __init__(self, value: int) -> None:
-        self.value = value
-
-    def __index__(self) -> int:
-        return self.value
 
 
 class Str(str):

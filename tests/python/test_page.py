@@ -8,22 +8,10 @@ import io
 import pytest
 from PIL import Image
 
+from argument_types import INCOMPATIBLE, FloatSub, Index
 from vellora import DevicePoint, PageImage, PdfDocument, PdfPage, Point2D
 
-INCOMPATIBLE = "incompatible function arguments"
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
-
-
-class Index:
-    def __init__(self, value: int) -> None:
-        self.value = value
-
-    def __index__(self) -> int:
-        return self.value
-
-
-class FloatSub(float):
-    pass
 
 
 def first_page(pdf, name: str) -> PdfPage:

@@ -12,15 +12,8 @@ import subprocess
 import pytest
 
 import vellora
+from argument_types import FloatSub, Index
 from vellora import DevicePoint, DocumentMetadata, PageImage, Point2D
-
-
-class Index:
-    def __init__(self, value: int) -> None:
-        self.value = value
-
-    def __index__(self) -> int:
-        return self.value
 
 
 class Floaty:
@@ -31,10 +24,6 @@ class Floaty:
 class IntOnly:
     def __int__(self) -> int:
         return 7
-
-
-class FloatSub(float):
-    pass
 
 
 class IntSub(int):
