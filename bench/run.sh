@@ -46,7 +46,8 @@ bench=$build/bench/render_bench
 # The benchmark's own venv, so that nothing here changes the set-up venv.
 if [ ! -x "$bench_venv/bin/python" ]; then
     say "making $bench_venv"
-    "$(find_python312)" -m venv "$bench_venv"
+    need_python312
+    "$python312" -m venv "$bench_venv"
     "$bench_venv/bin/python" -m pip install -q --upgrade pip
 fi
 python=$bench_venv/bin/python

@@ -7,16 +7,16 @@
 #
 # Usage: scripts/provision-pdfium.sh   (prints the directory on stdout)
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 pkg=libreoffice-core-nogui
 lib=/usr/lib/libreoffice/program/libpdfiumlo.so
 
 log() { echo "provision-pdfium: $*" >&2; }
 
-if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-    log "installing $pkg"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$pkg" >&2
-fi
+# The library, and the tools this script calls that a minimal system lacks:
+# tar needs xz and bzip2 for the two tarballs.
+apt_install "$pkg" xz-utils bzip2
 [ -f "$lib" ] || { log "$lib not found after installing $pkg"; exit 1; }
 
 version=$(dpkg-query -W -f='${Version}' "$pkg")

@@ -57,7 +57,8 @@ echo "== sanitizer build: engine, C++ tests, fuzz replay"
 
 echo "== sanitizer build: Python module into $san_venv"
 if [ ! -x "$san_venv/bin/python" ]; then
-    "$(find_python312)" -m venv "$san_venv"
+    need_python312
+    "$python312" -m venv "$san_venv"
 fi
 "$san_venv/bin/python" -m pip install -q --upgrade pip
 "$san_venv/bin/python" -m pip install -q -r "$repo/requirements-dev.txt"

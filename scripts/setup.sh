@@ -1,30 +1,42 @@
 #!/usr/bin/env bash
 # One-time set-up on Debian 12 or 13: system packages, PDFium, the venv, and
 # the vellora module installed into it. Safe to run again.
+#
+# Usage: scripts/setup.sh [--system-only]
+#   --system-only  the Debian packages and PDFium only, no venv (for building
+#                  and testing the engine where no Python 3.12 runs)
+# Environment: PYTHON=/path/to/python3.12 names the Python to use.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+system_only=false
+case "${1:-}" in
+    "") ;;
+    --system-only) system_only=true ;;
+    *) echo "usage: $0 [--system-only]" >&2; exit 2 ;;
+esac
+
+# Before any download: without Python 3.12 the rest is of no use.
+$system_only || need_python312
 
 # clang 19 with its runtimes (libFuzzer, sanitizers) for scripts/fuzz.sh: Debian
 # 12's default clang (14) lacks C++23's <expected>; clang-19 is in both 12 and 13.
 packages=(g++ binutils pkg-config ninja-build libpng-dev libspdlog-dev libfmt-dev
           libgtest-dev libbenchmark-dev qpdf libreoffice-core-nogui xz-utils bzip2
           clang-19 libclang-rt-19-dev)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get update -q
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+# Without the venv, the engine's build and its fixture script take Debian's own.
+$system_only && packages+=(cmake python3)
+apt_install "${packages[@]}"
 
 PDFium_ROOT=$(bash "$repo/scripts/provision-pdfium.sh")
 export PDFium_ROOT
+if $system_only; then
+    echo "set-up done: Debian packages and PDFium (from $PDFium_ROOT); no venv"
+    exit 0
+fi
 
 if [ ! -x "$venv/bin/python" ]; then
-    "$(find_python312)" -m venv "$venv"
+    "$python312" -m venv "$venv"
 fi
 "$venv/bin/python" -m pip install -q --upgrade pip
 "$venv/bin/python" -m pip install -q -r "$repo/requirements-dev.txt"
