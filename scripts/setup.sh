@@ -21,9 +21,11 @@ $system_only || need_python312
 
 # clang 19 with its runtimes (libFuzzer, sanitizers) for scripts/fuzz.sh: Debian
 # 12's default clang (14) lacks C++23's <expected>; clang-19 is in both 12 and 13.
+# locales: the sources localedef compiles a comma-decimal locale from, for the
+# test that the text forms ignore the C locale.
 packages=(g++ binutils pkg-config ninja-build libpng-dev libspdlog-dev libfmt-dev
           libgtest-dev libbenchmark-dev qpdf libreoffice-core-nogui xz-utils bzip2
-          clang-19 libclang-rt-19-dev)
+          clang-19 libclang-rt-19-dev locales)
 # Without the venv, the engine's build and its fixture script take Debian's own.
 $system_only && packages+=(cmake python3)
 apt_install "${packages[@]}"
