@@ -26,7 +26,6 @@ pick() {  # the set-up venv's tool, else the PATH's
     if [ -x "$venv/bin/$1" ]; then echo "$venv/bin/$1"; else command -v "$1"; fi
 }
 cmake=$(pick cmake)
-ninja=$(pick ninja)
 
 PDFium_ROOT=$(bash "$repo/scripts/provision-pdfium.sh")
 export PDFium_ROOT
@@ -34,10 +33,9 @@ pdfium_build=$(cat "$PDFium_ROOT/PDFIUM_BUILD" 2>/dev/null || echo unknown)
 
 mkdir -p "$build"
 say "building render_bench in $build (Release)"
-"$cmake" -S "$repo" -B "$build" -G Ninja -DCMAKE_MAKE_PROGRAM="$ninja" \
+bash "$repo/scripts/cmake-configure.sh" "$build" \
     -DCMAKE_BUILD_TYPE=Release -DVELLORA_BUILD_BENCHMARKS=ON \
-    -DVELLORA_BUILD_TESTS=OFF -DVELLORA_BUILD_BINDINGS=OFF \
-    -DPDFium_ROOT="$PDFium_ROOT" >"$build/configure.log" 2>&1 \
+    -DVELLORA_BUILD_TESTS=OFF -DVELLORA_BUILD_BINDINGS=OFF >"$build/configure.log" 2>&1 \
     || { cat "$build/configure.log" >&2; exit 1; }
 "$cmake" --build "$build" --target render_bench -j8 >"$build/build.log" 2>&1 \
     || { cat "$build/build.log" >&2; exit 1; }

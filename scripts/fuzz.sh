@@ -12,8 +12,6 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 seconds=${1:-${VELLORA_FUZZ_SECONDS:-60}}
-PDFium_ROOT=$(bash "$repo/scripts/provision-pdfium.sh")
-export PDFium_ROOT
 build=$repo/build-fuzz
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 
@@ -29,8 +27,7 @@ done
 [ -n "$clang" ] || { echo "no clang (16 or newer) with libFuzzer; run scripts/setup.sh" >&2; exit 1; }
 
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer"
-"$venv/bin/cmake" -S "$repo" -B "$build" -G Ninja -DPDFium_ROOT="$PDFium_ROOT" \
-    -DPython_EXECUTABLE="$venv/bin/python" -DCMAKE_MAKE_PROGRAM="$venv/bin/ninja" \
+bash "$repo/scripts/cmake-configure.sh" "$build" \
     -DCMAKE_C_COMPILER="clang-$clang" -DCMAKE_CXX_COMPILER="clang++-$clang" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \

@@ -44,8 +44,7 @@ export LSAN_OPTIONS=$(lsan_options "$repo/tests/sanitizer/lsan-python.supp")
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:report_error_type=1:exitcode=87"
 
 echo "== sanitizer build: engine, C++ tests, fuzz replay"
-"$venv/bin/cmake" -S "$repo" -B "$build" -G Ninja -DPDFium_ROOT="$PDFium_ROOT" \
-    -DPython_EXECUTABLE="$venv/bin/python" -DCMAKE_MAKE_PROGRAM="$venv/bin/ninja" \
+bash "$repo/scripts/cmake-configure.sh" "$build" \
     -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="$sanitize_flags" -DCMAKE_C_FLAGS="$sanitize_flags" \

@@ -8,9 +8,7 @@ PDFium_ROOT=$(bash "$repo/scripts/provision-pdfium.sh")
 export PDFium_ROOT
 build=$repo/build
 
-"$venv/bin/cmake" -S "$repo" -B "$build" -G Ninja -DPDFium_ROOT="$PDFium_ROOT" \
-    -DPython_EXECUTABLE="$venv/bin/python" -DCMAKE_MAKE_PROGRAM="$venv/bin/ninja" \
-    -DVELLORA_BUILD_BINDINGS=OFF
+bash "$repo/scripts/cmake-configure.sh" "$build" -DVELLORA_BUILD_BINDINGS=OFF
 "$venv/bin/cmake" --build "$build"
 (cd "$build" && "$venv/bin/ctest" --output-on-failure -j "$(nproc)")
 
