@@ -6,7 +6,12 @@ namespace vellora {
 
 namespace {
 
-constexpr std::string_view version_text = "0.1.0";
+#ifndef VELLORA_VERSION
+#error "VELLORA_VERSION (the CMake project's version) must be defined by the build"
+#endif
+
+// A string literal: the view points into static storage.
+constexpr std::string_view version_text = VELLORA_VERSION;
 
 std::string build_info_text() {
     std::string text = "vellora ";
