@@ -17,6 +17,7 @@
 
 #include "core/pdf_document.hpp"
 #include "core/pdf_page.hpp"
+#include "tests/cpp/strict_utf8.hpp"
 
 namespace {
 
@@ -36,47 +37,6 @@ void require(bool condition) {
     if (!condition) {
         violated();
     }
-}
-
-// The Python layer decodes every engine string strictly, so each must be UTF-8.
-bool is_utf8(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        std::uint32_t code = 0;
-        if (lead < 0x80) {
-            length = 1;
-            code = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            code = lead & 0x1Fu;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            code = lead & 0x0Fu;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            code = lead & 0x07u;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        constexpr std::array<std::uint32_t, 5> shortest{0, 0, 0x80, 0x800, 0x10000};
-        if (code < shortest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 // The engine's own size rule: the scale first, then each side, truncated.
@@ -149,7 +109,7 @@ void exercise_page(vellora::PdfPage& page) {
     const auto again = page.extract_text();
     require(text.has_value() == again.has_value());
     if (text) {
-        require(is_utf8(*text));
+        require(vellora::test::is_strict_utf8(*text));
         require(*text == *again);
     } else {
         require(text.error() == vellora::EngineError::Unknown);
@@ -160,7 +120,7 @@ void check_metadata(const vellora::PdfDocument& document) {
     const vellora::DocumentMetadata info = document.metadata();
     for (const std::string* field : {&info.title, &info.author, &info.creator, &info.producer,
                                      &info.creation_date, &info.modification_date}) {
-        require(is_utf8(*field));
+        require(vellora::test::is_strict_utf8(*field));
     }
 }
 

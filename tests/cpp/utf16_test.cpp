@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/parser/utf16.hpp"
+#include "strict_utf8.hpp"
 
 namespace vellora {
 namespace {
@@ -60,52 +61,11 @@ TEST_P(Utf16ToUtf8Test, Converts) {
 INSTANTIATE_TEST_SUITE_P(Examples, Utf16ToUtf8Test, ::testing::ValuesIn(utf16_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-// A strict UTF-8 check: shortest forms only, no surrogates, nothing past U+10FFFF.
-bool is_valid_utf8(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        std::uint32_t c = 0;
-        if (lead < 0x80) {
-            length = 1;
-            c = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            c = lead & 0x1Fu;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            c = lead & 0x0Fu;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            c = lead & 0x07u;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            c = (c << 6) | (next & 0x3Fu);
-        }
-        const std::uint32_t shortest = length == 1 ? 0 : length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (c < shortest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 TEST(Utf16ToUtf8PropertyTest, EveryUnitAloneGivesOneValidCharacter) {
     for (std::uint32_t u = 1; u <= 0xFFFF; ++u) {
         const std::uint16_t units[] = {static_cast<std::uint16_t>(u), 0x0041};
         const std::string utf8 = utf16_to_utf8(units, 2);
-        ASSERT_TRUE(is_valid_utf8(utf8)) << "unit " << u;
+        ASSERT_TRUE(test::is_strict_utf8(utf8)) << "unit " << u;
         ASSERT_EQ(utf8.back(), 'A') << "unit " << u;
         if (u >= 0xD800 && u <= 0xDFFF) {
             ASSERT_EQ(utf8, replacement + "A") << "unit " << u;
@@ -120,7 +80,7 @@ TEST(Utf16ToUtf8PropertyTest, EveryPairGivesItsCodePoint) {
                                            static_cast<std::uint16_t>(low)};
             const std::string utf8 = utf16_to_utf8(units, 2);
             ASSERT_EQ(utf8.size(), 4u);
-            ASSERT_TRUE(is_valid_utf8(utf8));
+            ASSERT_TRUE(test::is_strict_utf8(utf8));
             const std::uint32_t expected = 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
             const std::uint32_t decoded = ((static_cast<unsigned char>(utf8[0]) & 0x07u) << 18) |
                                           ((static_cast<unsigned char>(utf8[1]) & 0x3Fu) << 12) |
