@@ -6,10 +6,12 @@
 #include <fpdf_text.h>
 #include <fpdfview.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "alloc_failure.hpp"
@@ -73,6 +75,25 @@ int exhausting_write_block(FPDF_FILEWRITE* self, const void* data, unsigned long
     return write->hide_refusal ? 1 : written;
 }
 
+// The definitions at the end take every type from PDFium's own declaration
+// of the function they stand in for, so that a build whose header changes a
+// return or parameter type still compiles, and the real result is passed on.
+template <class F>
+struct Declared;
+
+template <class R, class... Params>
+struct Declared<R (*)(Params...)> {
+    using Result = R;
+    template <std::size_t I>
+    using Param = std::tuple_element_t<I, std::tuple<Params...>>;
+};
+
+template <auto function>
+using Result = typename Declared<decltype(function)>::Result;
+
+template <auto function, std::size_t I>
+using Arg = typename Declared<decltype(function)>::template Param<I>;
+
 template <class F>
 F real(const char* function) {
     void* symbol = dlsym(RTLD_NEXT, function);
@@ -114,11 +135,13 @@ int refused_write_blocks() { return state().refused_write_blocks; }
 
 }  // namespace vellora::test::spy
 
+using vellora::test::spy::Arg;
 using vellora::test::spy::record;
 using vellora::test::spy::real;
 using vellora::test::spy::ExhaustingWrite;
 using vellora::test::spy::exhausting_write_block;
 using vellora::test::spy::keep_arguments;
+using vellora::test::spy::Result;
 using vellora::test::spy::state;
 
 // Every spied call runs with the allocation failures of alloc_failure.hpp paused.
@@ -128,25 +151,28 @@ using vellora::test::spy::state;
 
 extern "C" {
 
-FPDF_EXPORT void FPDF_CALLCONV FPDF_InitLibrary() {
+FPDF_EXPORT auto FPDF_CALLCONV FPDF_InitLibrary() -> Result<&FPDF_InitLibrary> {
     SPY_REAL(FPDF_InitLibrary);
     record("FPDF_InitLibrary");
-    real_fn();
+    return real_fn();
 }
 
-FPDF_EXPORT FPDF_DOCUMENT FPDF_CALLCONV FPDF_LoadDocument(FPDF_STRING file_path,
-                                                         FPDF_BYTESTRING password) {
+FPDF_EXPORT auto FPDF_CALLCONV FPDF_LoadDocument(Arg<&FPDF_LoadDocument, 0> file_path,
+                                                 Arg<&FPDF_LoadDocument, 1> password)
+    -> Result<&FPDF_LoadDocument> {
     SPY_REAL(FPDF_LoadDocument);
     return record("FPDF_LoadDocument") ? nullptr : real_fn(file_path, password);
 }
 
-FPDF_EXPORT FPDF_DOCUMENT FPDF_CALLCONV FPDF_LoadMemDocument(const void* data_buf, int size,
-                                                            FPDF_BYTESTRING password) {
+FPDF_EXPORT auto FPDF_CALLCONV FPDF_LoadMemDocument(Arg<&FPDF_LoadMemDocument, 0> data_buf,
+                                                    Arg<&FPDF_LoadMemDocument, 1> size,
+                                                    Arg<&FPDF_LoadMemDocument, 2> password)
+    -> Result<&FPDF_LoadMemDocument> {
     SPY_REAL(FPDF_LoadMemDocument);
     return record("FPDF_LoadMemDocument") ? nullptr : real_fn(data_buf, size, password);
 }
 
-FPDF_EXPORT unsigned long FPDF_CALLCONV FPDF_GetLastError() {
+FPDF_EXPORT auto FPDF_CALLCONV FPDF_GetLastError() -> Result<&FPDF_GetLastError> {
     SPY_REAL(FPDF_GetLastError);
     record("FPDF_GetLastError");
     if (auto forced = std::exchange(state().last_error, std::nullopt)) {
@@ -155,37 +181,45 @@ FPDF_EXPORT unsigned long FPDF_CALLCONV FPDF_GetLastError() {
     return real_fn();
 }
 
-FPDF_EXPORT void FPDF_CALLCONV FPDF_CloseDocument(FPDF_DOCUMENT document) {
+FPDF_EXPORT auto FPDF_CALLCONV FPDF_CloseDocument(Arg<&FPDF_CloseDocument, 0> document)
+    -> Result<&FPDF_CloseDocument> {
     SPY_REAL(FPDF_CloseDocument);
     record("FPDF_CloseDocument");
-    real_fn(document);
+    return real_fn(document);
 }
 
-FPDF_EXPORT FPDF_PAGE FPDF_CALLCONV FPDF_LoadPage(FPDF_DOCUMENT document, int page_index) {
+FPDF_EXPORT auto FPDF_CALLCONV FPDF_LoadPage(Arg<&FPDF_LoadPage, 0> document,
+                                             Arg<&FPDF_LoadPage, 1> page_index)
+    -> Result<&FPDF_LoadPage> {
     SPY_REAL(FPDF_LoadPage);
     return record("FPDF_LoadPage") ? nullptr : real_fn(document, page_index);
 }
 
-FPDF_EXPORT void FPDF_CALLCONV FPDF_ClosePage(FPDF_PAGE page) {
+FPDF_EXPORT auto FPDF_CALLCONV FPDF_ClosePage(Arg<&FPDF_ClosePage, 0> page)
+    -> Result<&FPDF_ClosePage> {
     SPY_REAL(FPDF_ClosePage);
     record("FPDF_ClosePage");
-    real_fn(page);
+    return real_fn(page);
 }
 
-FPDF_EXPORT FPDF_TEXTPAGE FPDF_CALLCONV FPDFText_LoadPage(FPDF_PAGE page) {
+FPDF_EXPORT auto FPDF_CALLCONV FPDFText_LoadPage(Arg<&FPDFText_LoadPage, 0> page)
+    -> Result<&FPDFText_LoadPage> {
     SPY_REAL(FPDFText_LoadPage);
     return record("FPDFText_LoadPage") ? nullptr : real_fn(page);
 }
 
-FPDF_EXPORT void FPDF_CALLCONV FPDFText_ClosePage(FPDF_TEXTPAGE text_page) {
+FPDF_EXPORT auto FPDF_CALLCONV FPDFText_ClosePage(Arg<&FPDFText_ClosePage, 0> text_page)
+    -> Result<&FPDFText_ClosePage> {
     SPY_REAL(FPDFText_ClosePage);
     record("FPDFText_ClosePage");
-    real_fn(text_page);
+    return real_fn(text_page);
 }
 
-FPDF_EXPORT FPDF_BOOL FPDF_CALLCONV FPDF_SaveWithVersion(FPDF_DOCUMENT document,
-                                                        FPDF_FILEWRITE* file_write,
-                                                        FPDF_DWORD flags, int file_version) {
+FPDF_EXPORT auto FPDF_CALLCONV FPDF_SaveWithVersion(Arg<&FPDF_SaveWithVersion, 0> document,
+                                                    Arg<&FPDF_SaveWithVersion, 1> file_write,
+                                                    Arg<&FPDF_SaveWithVersion, 2> flags,
+                                                    Arg<&FPDF_SaveWithVersion, 3> file_version)
+    -> Result<&FPDF_SaveWithVersion> {
     SPY_REAL(FPDF_SaveWithVersion);
     keep_arguments("FPDF_SaveWithVersion", flags, file_version);
     if (record("FPDF_SaveWithVersion")) {
@@ -207,46 +241,71 @@ FPDF_EXPORT FPDF_BOOL FPDF_CALLCONV FPDF_SaveWithVersion(FPDF_DOCUMENT document,
     return real_fn(document, file_write, flags, file_version);
 }
 
-FPDF_EXPORT FPDF_BITMAP FPDF_CALLCONV FPDFBitmap_Create(int width, int height, int alpha) {
+FPDF_EXPORT auto FPDF_CALLCONV FPDFBitmap_Create(Arg<&FPDFBitmap_Create, 0> width,
+                                                 Arg<&FPDFBitmap_Create, 1> height,
+                                                 Arg<&FPDFBitmap_Create, 2> alpha)
+    -> Result<&FPDFBitmap_Create> {
     SPY_REAL(FPDFBitmap_Create);
     keep_arguments("FPDFBitmap_Create", width, height, alpha);
     return record("FPDFBitmap_Create") ? nullptr : real_fn(width, height, alpha);
 }
 
-FPDF_EXPORT unsigned long FPDF_CALLCONV FPDF_GetMetaText(FPDF_DOCUMENT document, FPDF_BYTESTRING tag,
-                                                     void* buffer, unsigned long buflen) {
+FPDF_EXPORT auto FPDF_CALLCONV FPDF_GetMetaText(Arg<&FPDF_GetMetaText, 0> document,
+                                                Arg<&FPDF_GetMetaText, 1> tag,
+                                                Arg<&FPDF_GetMetaText, 2> buffer,
+                                                Arg<&FPDF_GetMetaText, 3> buflen)
+    -> Result<&FPDF_GetMetaText> {
     SPY_REAL(FPDF_GetMetaText);
     record("FPDF_GetMetaText");
     return real_fn(document, tag, buffer, buflen);
 }
 
-FPDF_EXPORT void FPDF_CALLCONV FPDFBitmap_FillRect(FPDF_BITMAP bitmap, int left, int top,
-                                                   int width, int height, FPDF_DWORD color) {
+FPDF_EXPORT auto FPDF_CALLCONV FPDFBitmap_FillRect(Arg<&FPDFBitmap_FillRect, 0> bitmap,
+                                                   Arg<&FPDFBitmap_FillRect, 1> left,
+                                                   Arg<&FPDFBitmap_FillRect, 2> top,
+                                                   Arg<&FPDFBitmap_FillRect, 3> width,
+                                                   Arg<&FPDFBitmap_FillRect, 4> height,
+                                                   Arg<&FPDFBitmap_FillRect, 5> color)
+    -> Result<&FPDFBitmap_FillRect> {
     SPY_REAL(FPDFBitmap_FillRect);
     record("FPDFBitmap_FillRect");
     keep_arguments("FPDFBitmap_FillRect", left, top, width, height, color);
-    real_fn(bitmap, left, top, width, height, color);
+    return real_fn(bitmap, left, top, width, height, color);
 }
 
-FPDF_EXPORT void FPDF_CALLCONV FPDFBitmap_Destroy(FPDF_BITMAP bitmap) {
+FPDF_EXPORT auto FPDF_CALLCONV FPDFBitmap_Destroy(Arg<&FPDFBitmap_Destroy, 0> bitmap)
+    -> Result<&FPDFBitmap_Destroy> {
     SPY_REAL(FPDFBitmap_Destroy);
     record("FPDFBitmap_Destroy");
-    real_fn(bitmap);
+    return real_fn(bitmap);
 }
 
-FPDF_EXPORT void FPDF_CALLCONV FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page,
-                                                     int start_x, int start_y, int size_x,
-                                                     int size_y, int rotate, int flags) {
+FPDF_EXPORT auto FPDF_CALLCONV FPDF_RenderPageBitmap(Arg<&FPDF_RenderPageBitmap, 0> bitmap,
+                                                     Arg<&FPDF_RenderPageBitmap, 1> page,
+                                                     Arg<&FPDF_RenderPageBitmap, 2> start_x,
+                                                     Arg<&FPDF_RenderPageBitmap, 3> start_y,
+                                                     Arg<&FPDF_RenderPageBitmap, 4> size_x,
+                                                     Arg<&FPDF_RenderPageBitmap, 5> size_y,
+                                                     Arg<&FPDF_RenderPageBitmap, 6> rotate,
+                                                     Arg<&FPDF_RenderPageBitmap, 7> flags)
+    -> Result<&FPDF_RenderPageBitmap> {
     SPY_REAL(FPDF_RenderPageBitmap);
     record("FPDF_RenderPageBitmap");
     keep_arguments("FPDF_RenderPageBitmap", start_x, start_y, size_x, size_y, rotate, flags);
-    real_fn(bitmap, page, start_x, start_y, size_x, size_y, rotate, flags);
+    return real_fn(bitmap, page, start_x, start_y, size_x, size_y, rotate, flags);
 }
 
-FPDF_EXPORT FPDF_BOOL FPDF_CALLCONV FPDF_PageToDevice(FPDF_PAGE page, int start_x, int start_y,
-                                                      int size_x, int size_y, int rotate,
-                                                      double page_x, double page_y,
-                                                      int* device_x, int* device_y) {
+FPDF_EXPORT auto FPDF_CALLCONV FPDF_PageToDevice(Arg<&FPDF_PageToDevice, 0> page,
+                                                 Arg<&FPDF_PageToDevice, 1> start_x,
+                                                 Arg<&FPDF_PageToDevice, 2> start_y,
+                                                 Arg<&FPDF_PageToDevice, 3> size_x,
+                                                 Arg<&FPDF_PageToDevice, 4> size_y,
+                                                 Arg<&FPDF_PageToDevice, 5> rotate,
+                                                 Arg<&FPDF_PageToDevice, 6> page_x,
+                                                 Arg<&FPDF_PageToDevice, 7> page_y,
+                                                 Arg<&FPDF_PageToDevice, 8> device_x,
+                                                 Arg<&FPDF_PageToDevice, 9> device_y)
+    -> Result<&FPDF_PageToDevice> {
     SPY_REAL(FPDF_PageToDevice);
     keep_arguments("FPDF_PageToDevice", start_x, start_y, size_x, size_y, rotate, page_x, page_y);
     if (record("FPDF_PageToDevice")) {
@@ -256,10 +315,17 @@ FPDF_EXPORT FPDF_BOOL FPDF_CALLCONV FPDF_PageToDevice(FPDF_PAGE page, int start_
                    device_y);
 }
 
-FPDF_EXPORT FPDF_BOOL FPDF_CALLCONV FPDF_DeviceToPage(FPDF_PAGE page, int start_x, int start_y,
-                                                      int size_x, int size_y, int rotate,
-                                                      int device_x, int device_y,
-                                                      double* page_x, double* page_y) {
+FPDF_EXPORT auto FPDF_CALLCONV FPDF_DeviceToPage(Arg<&FPDF_DeviceToPage, 0> page,
+                                                 Arg<&FPDF_DeviceToPage, 1> start_x,
+                                                 Arg<&FPDF_DeviceToPage, 2> start_y,
+                                                 Arg<&FPDF_DeviceToPage, 3> size_x,
+                                                 Arg<&FPDF_DeviceToPage, 4> size_y,
+                                                 Arg<&FPDF_DeviceToPage, 5> rotate,
+                                                 Arg<&FPDF_DeviceToPage, 6> device_x,
+                                                 Arg<&FPDF_DeviceToPage, 7> device_y,
+                                                 Arg<&FPDF_DeviceToPage, 8> page_x,
+                                                 Arg<&FPDF_DeviceToPage, 9> page_y)
+    -> Result<&FPDF_DeviceToPage> {
     SPY_REAL(FPDF_DeviceToPage);
     keep_arguments("FPDF_DeviceToPage", start_x, start_y, size_x, size_y, rotate, device_x,
                    device_y);
