@@ -10,15 +10,13 @@
 #include "alloc_failure.hpp"
 #include "fixtures.hpp"
 #include "pdfium_spy.hpp"
+#include "saved_pdf.hpp"
 
 namespace vellora {
 namespace {
 
 using parser::PdfiumDocument;
-
-bool starts_with(const ByteArray& bytes, const ByteArray& prefix) {
-    return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
-}
+using test::starts_with;
 
 void expect_same_metadata(const DocumentMetadata& actual, const DocumentMetadata& expected) {
     EXPECT_EQ(actual.title, expected.title);
@@ -316,7 +314,8 @@ TEST_P(ApplyEditsTest, AcceptsAnyTextAndTouchesNothing) {
     expect_same_metadata(document->metadata(), before);
     auto saved_after = document->save_incremental();
     ASSERT_TRUE(saved_after.has_value());
-    EXPECT_EQ(*saved_after, *saved_before);
+    EXPECT_TRUE(test::same_save(*saved_after, *saved_before));
+    EXPECT_TRUE(test::reads_back_as(*saved_after, *test::open_fixture("plain.pdf")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ApplyEditsTest,
@@ -351,19 +350,24 @@ TEST_P(SaveIncrementalTest, TwoIndependentArraysThatStartWithTheLoadedFile) {
     ASSERT_TRUE(second.has_value());
 
     EXPECT_TRUE(starts_with(*first, original));
-    EXPECT_EQ(*first, *second);
+    EXPECT_GT(first->size(), original.size());
+    EXPECT_TRUE(test::same_save(*first, *second));
     ASSERT_FALSE(first->empty());
     EXPECT_NE(first->data(), second->data());
     const ByteArray kept = *second;
     std::fill(first->begin(), first->end(), std::uint8_t{0});
     EXPECT_EQ(*second, kept);
 
-    // The document stays usable, and what was saved is a document again.
+    // The document stays usable, and what was saved is the same document
+    // again, for PDFium and for qpdf.
     EXPECT_EQ(document->page_count(), pages);
+    expect_same_metadata(document->metadata(), metadata);
+    EXPECT_TRUE(test::reads_back_as(*second, *document));
+    ByteArray by_qpdf;
+    ASSERT_TRUE(test::qpdf_reads(*second, by_qpdf));
+    EXPECT_TRUE(test::reads_back_as(by_qpdf, *document));
     auto reloaded = load_from_memory(*second, "");
     ASSERT_TRUE(reloaded.has_value());
-    EXPECT_EQ((*reloaded)->page_count(), pages);
-    expect_same_metadata((*reloaded)->metadata(), metadata);
     EXPECT_TRUE(starts_with(*(*reloaded)->save_incremental(), *second));
 }
 
