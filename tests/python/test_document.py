@@ -9,6 +9,7 @@ import pathlib
 import pytest
 
 from argument_types import INCOMPATIBLE, Index
+from saved_pdf import assert_reads_back_as, assert_same_save, qpdf_rewrite
 from vellora import DocumentMetadata, PdfDocument, PdfPage
 
 
@@ -254,7 +255,9 @@ def test_apply_edits_accepts_any_text_and_changes_nothing(pdf, edits):
     assert document.apply_edits(edits) is None
     assert document.apply_edits(edits_json=edits) is None
     assert document.page_count == 3
-    assert document.save_incremental() == before
+    after = document.save_incremental()
+    assert_same_save(after, before)
+    assert_reads_back_as(after, PdfDocument.load_from_file(pdf("multi")))
 
 
 @pytest.mark.parametrize("edits", [None, 1, {"a": 1}, "\udc80"], ids=repr)
@@ -264,7 +267,7 @@ def test_apply_edits_refuses_non_text(multi, edits):
 
 
 @pytest.mark.parametrize("load", ["file", "memory"])
-def test_save_incremental_appends_to_the_loaded_bytes(pdf, fixtures_dir, load):
+def test_save_incremental_appends_to_the_loaded_bytes(pdf, fixtures_dir, tmp_path, load):
     original = read(pdf("multi"))
     listing = sorted(os.listdir(fixtures_dir))
     document = (PdfDocument.load_from_file(pdf("multi")) if load == "file"
@@ -273,11 +276,13 @@ def test_save_incremental_appends_to_the_loaded_bytes(pdf, fixtures_dir, load):
     assert type(saved) is bytes
     assert saved.startswith(original) and len(saved) > len(original)
     again = document.save_incremental()
-    assert again == saved and again is not saved
-    reloaded = PdfDocument.load_from_memory(saved)
-    assert reloaded.page_count == 3
-    assert reloaded.get_page(2).extract_text() == "Page three"
+    assert again is not saved
+    assert_same_save(again, saved)
     assert sorted(os.listdir(fixtures_dir)) == listing  # nothing was written
+    # The update is read back as the same document, by PDFium and by qpdf.
+    assert_reads_back_as(saved, document)
+    assert_reads_back_as(qpdf_rewrite(saved, tmp_path), document)
+    assert PdfDocument.load_from_memory(saved).get_page(2).extract_text() == "Page three"
 
 
 def test_save_incremental_of_an_encrypted_document(pdf):
