@@ -363,9 +363,15 @@ TEST_P(SaveIncrementalTest, TwoIndependentArraysThatStartWithTheLoadedFile) {
     EXPECT_EQ(document->page_count(), pages);
     expect_same_metadata(document->metadata(), metadata);
     EXPECT_TRUE(test::reads_back_as(*second, *document));
-    ByteArray by_qpdf;
-    ASSERT_TRUE(test::qpdf_reads(*second, by_qpdf));
-    EXPECT_TRUE(test::reads_back_as(by_qpdf, *document));
+    // Builds before 8073 write the update of an unchanged document as a
+    // cross-reference section without entries, which qpdf reads only by
+    // rebuilding the table from the objects, and qpdf 12 rebuilds no document
+    // without pages: only that save is not handed to qpdf.
+    if (pages > 0 || !test::update_has_empty_xref(*second, original.size())) {
+        ByteArray by_qpdf;
+        ASSERT_TRUE(test::qpdf_reads(*second, by_qpdf));
+        EXPECT_TRUE(test::reads_back_as(by_qpdf, *document));
+    }
     auto reloaded = load_from_memory(*second, "");
     ASSERT_TRUE(reloaded.has_value());
     EXPECT_TRUE(starts_with(*(*reloaded)->save_incremental(), *second));

@@ -140,6 +140,23 @@ std::vector<std::pair<std::size_t, std::size_t>> id_string_spans(const ByteArray
     return spans;
 }
 
+bool update_has_empty_xref(const ByteArray& save, std::size_t loaded) {
+    static constexpr std::string_view xref = "xref";
+    static constexpr std::string_view trailer = "trailer";
+    auto at = save.begin() + static_cast<std::ptrdiff_t>(std::min(loaded, save.size()));
+    while ((at = std::search(at, save.end(), xref.begin(), xref.end())) != save.end()) {
+        const auto after = static_cast<std::size_t>(at - save.begin()) + xref.size();
+        const std::size_t next = skip_space(save, after);
+        if (next > after && save.size() - next >= trailer.size() &&
+            std::equal(trailer.begin(), trailer.end(),
+                       save.begin() + static_cast<std::ptrdiff_t>(next))) {
+            return true;
+        }
+        at += static_cast<std::ptrdiff_t>(xref.size());
+    }
+    return false;
+}
+
 ::testing::AssertionResult same_save(const ByteArray& first, const ByteArray& second) {
     if (first.size() != second.size()) {
         return ::testing::AssertionFailure()

@@ -27,10 +27,15 @@ std::vector<std::pair<std::size_t, std::size_t>> id_string_spans(const ByteArray
 // both, and every byte that differs inside one of them.
 ::testing::AssertionResult same_save(const ByteArray& first, const ByteArray& second);
 
+// Whether the update after the first `loaded` bytes of `save` has a
+// cross-reference section without entries ("xref" and then "trailer"), as
+// builds before 8073 write for a document that did not change.
+bool update_has_empty_xref(const ByteArray& save, std::size_t loaded);
+
 // `qpdf --check` of `bytes` reports no error, and qpdf writes its own copy of
-// the document into `rewritten`. Warnings are allowed: PDFium ends the update
-// of an unchanged document with a cross-reference section without entries,
-// which qpdf reports and then reads by scanning the objects.
+// the document into `rewritten`. Warnings are allowed: the empty
+// cross-reference section of update_has_empty_xref() is one, after which
+// qpdf reads the file by scanning its objects.
 ::testing::AssertionResult qpdf_reads(const ByteArray& bytes, ByteArray& rewritten);
 
 // `bytes` load from memory as a document with the page count, page sizes,

@@ -65,6 +65,16 @@ TEST(IdStringSpansTest, FindsTheDigitsOfBothStrings) {
     EXPECT_EQ(spans[1].second - spans[1].first, 8U);
 }
 
+TEST(UpdateHasEmptyXrefTest, LooksAtTheUpdateOnly) {
+    const std::string loaded = "%PDF-1.7\nxref\ntrailer\n<<>>\n";
+    EXPECT_TRUE(test::update_has_empty_xref(bytes(loaded + trailer), loaded.size()));
+    EXPECT_FALSE(test::update_has_empty_xref(bytes(loaded + "startxref\n9\n"), loaded.size()));
+    const std::string with_entries = replaced(trailer, "xref\r\n", "xref\r\n0 1\r\n");
+    EXPECT_FALSE(test::update_has_empty_xref(bytes(loaded + with_entries), loaded.size()));
+    EXPECT_FALSE(test::update_has_empty_xref(bytes(replaced(trailer, "xref\r\n", "startxref")),
+                                             0));
+}
+
 TEST(QpdfReadsTest, RewritesAFileAndRefusesWhatIsNoPdf) {
     ByteArray rewritten;
     ASSERT_TRUE(test::qpdf_reads(test::read_fixture("multi.pdf"), rewritten));

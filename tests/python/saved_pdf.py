@@ -44,10 +44,10 @@ def assert_same_save(first: bytes, second: bytes) -> None:
 def qpdf_rewrite(data: bytes, workdir: Path) -> bytes:
     """`qpdf --check` of `data` finds no error; returns qpdf's own copy of it.
 
-    Warnings are allowed: PDFium ends the update of an unchanged document with
-    a cross-reference section without entries, which qpdf reports and then
-    reads by scanning the objects. qpdf's exit status: 0 clean, 2 errors,
-    3 warnings only.
+    Warnings are allowed: PDFium builds before 8073 end the update of an
+    unchanged document with a cross-reference section without entries, which
+    qpdf reports and then reads by scanning the objects. qpdf's exit status:
+    0 clean, 2 errors, 3 warnings only.
     """
     qpdf = shutil.which("qpdf")
     assert qpdf is not None, "qpdf is needed (scripts/setup.sh installs it)"
