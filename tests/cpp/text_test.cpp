@@ -21,7 +21,8 @@ const TextCase text_cases[] = {
     {"TwoLines", "plain.pdf", 0, "Hello Vellora\r\nGr\xC3\xBC\xC3\x9F" "e caf\xC3\xA9"},
     {"SecondPage", "multi.pdf", 1, "Page two"},
     {"NoText", "blank.pdf", 0, ""},
-    {"NoContentAtAll", "bad_page.pdf", 1, ""},
+    // A well-formed page without /Contents or /Resources.
+    {"NoContentAtAll", "no_contents.pdf", 0, ""},
 };
 
 class ExtractTextTest : public ::testing::TestWithParam<TextCase> {

@@ -130,7 +130,7 @@ def test_render_at_twice_the_dpi_scales_the_square(pdf):
 @pytest.mark.parametrize("name, index, text", [
     ("plain", 0, "Hello Vellora\r\nGrüße café"),
     ("multi", 0, "Page one"), ("multi", 2, "Page three"),
-    ("blank", 0, ""), ("no_info", 0, "No info"),
+    ("blank", 0, ""), ("no_contents", 0, ""), ("no_info", 0, "No info"),
 ])
 def test_extract_text(pdf, name, index, text):
     page = PdfDocument.load_from_file(pdf(name)).get_page(index)
