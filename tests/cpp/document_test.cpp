@@ -122,8 +122,6 @@ const GetPageCase get_page_cases[] = {
     {"Highest", "multi.pdf", std::numeric_limits<std::int32_t>::max(), false},
     {"NoPagesZero", "no_pages.pdf", 0, false},
     {"NoPagesMinusOne", "no_pages.pdf", -1, false},
-    // The second kid is a font dictionary; PDFium still hands out a page for it.
-    {"KidThatIsNotAPage", "bad_page.pdf", 1, true},
 };
 
 class GetPageTest : public ::testing::TestWithParam<GetPageCase> {
@@ -149,6 +147,28 @@ TEST_P(GetPageTest, ChecksTheIndexBeforePdfium) {
 
 INSTANTIATE_TEST_SUITE_P(Indices, GetPageTest, ::testing::ValuesIn(get_page_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// bad_page.pdf's second kid is a font dictionary. What PDFium makes of it
+// depends on the build (5058 hands out a blank page, 8073 none), so the test
+// takes the build's own answer: a page when PDFium gives one, Unknown when it
+// refuses, and never an index error for an index in range.
+TEST_F(DocumentTest, KidThatIsNotAPageGivesWhatPdfiumGives) {
+    const bool pdfium_loads = test::pdfium_loads_page("bad_page.pdf", 1);
+    auto document = test::open_fixture("bad_page.pdf");
+    ASSERT_EQ(document->page_count(), 2);
+    test::spy::reset();
+    auto page = document->get_page(1);
+    EXPECT_EQ(test::spy::count("FPDF_LoadPage"), 1);
+    ASSERT_EQ(page.has_value(), pdfium_loads);
+    if (pdfium_loads) {
+        EXPECT_GT((*page)->width(), 0.0);
+        EXPECT_TRUE((*page)->extract_text().has_value());
+    } else {
+        EXPECT_EQ(page.error(), EngineError::Unknown);
+    }
+    // The page before it is an ordinary page on every build.
+    EXPECT_EQ(test::open_page(*document, 0)->width(), 612.0);
+}
 
 TEST_F(DocumentTest, PageThatPdfiumCannotLoadIsUnknown) {
     auto document = test::open_fixture("multi.pdf");

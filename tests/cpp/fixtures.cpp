@@ -1,5 +1,7 @@
 #include "fixtures.hpp"
 
+#include <fpdfview.h>
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -34,6 +36,21 @@ std::shared_ptr<PdfPage> open_page(PdfDocument& document, std::int32_t index) {
                                  std::to_string(static_cast<int>(page.error())));
     }
     return *std::move(page);
+}
+
+bool pdfium_loads_page(std::string_view name, std::int32_t index) {
+    const auto engine_document = open_fixture(name);
+    FPDF_DOCUMENT document = FPDF_LoadDocument(fixture_path(name).c_str(), nullptr);
+    if (document == nullptr) {
+        throw std::runtime_error("PDFium does not load " + std::string(name));
+    }
+    FPDF_PAGE page = FPDF_LoadPage(document, index);
+    const bool loads = page != nullptr;
+    if (page != nullptr) {
+        FPDF_ClosePage(page);
+    }
+    FPDF_CloseDocument(document);
+    return loads;
 }
 
 }  // namespace vellora::test

@@ -22,4 +22,9 @@ std::shared_ptr<PdfDocument> open_fixture(std::string_view name);
 // Page `index` of `document`; throws when get_page fails.
 std::shared_ptr<PdfPage> open_page(PdfDocument& document, std::int32_t index);
 
+// Whether the PDFium build in use loads page `index` of the fixture, asked of
+// PDFium itself: what it makes of a malformed page differs between builds.
+// Opens the fixture through the engine first, so that PDFium is initialised.
+bool pdfium_loads_page(std::string_view name, std::int32_t index);
+
 }  // namespace vellora::test

@@ -77,10 +77,20 @@ TEST(TooDeepTreeTest, PageInRangeThatPdfiumCannotLoadIsUnknown) {
     EXPECT_TRUE(load_from_memory(*saved, "").has_value());
 }
 
-// The kid that leads back to the root is handed out as a page of its own.
-TEST(PageTreeCycleTest, SecondPageOpensBlank) {
+// The second kid is a /Pages node whose only kid is the root. Builds 5058
+// and 8073 hand it out as a blank page of its own; as the fate of a kid that
+// is not a page differs between builds (see bad_page.pdf), the test takes the
+// build's own answer: that blank page, or Unknown when PDFium refuses it.
+TEST(PageTreeCycleTest, SecondPageGivesWhatPdfiumGives) {
+    const bool pdfium_loads = test::pdfium_loads_page("page_tree_cycle.pdf", 1);
     auto document = test::open_fixture("page_tree_cycle.pdf");
-    auto page = test::open_page(*document, 1);
+    auto loaded = document->get_page(1);
+    ASSERT_EQ(loaded.has_value(), pdfium_loads);
+    if (!pdfium_loads) {
+        EXPECT_EQ(loaded.error(), EngineError::Unknown);
+        return;
+    }
+    auto& page = *loaded;
     EXPECT_EQ(page->width(), 612.0);
     EXPECT_EQ(page->height(), 792.0);
     auto text = page->extract_text();
