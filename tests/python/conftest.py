@@ -6,6 +6,7 @@ written once per session by tests/fixtures/make_fixtures.py.
 
 from __future__ import annotations
 
+import ctypes
 import os
 import shutil
 import subprocess
@@ -38,6 +39,43 @@ def pdf(fixtures_dir: Path):
         return str(p)
 
     return path
+
+
+@pytest.fixture(scope="session")
+def pdfium_loads_page(pdf):
+    """pdfium_loads_page(name, index): whether the PDFium build that the module
+    runs on loads that page of a fixture, asked of that PDFium itself.
+
+    What PDFium makes of a malformed page differs between builds, so a test of
+    one takes the build's own answer. The library is found among the objects
+    mapped into this process once the module has loaded a document, which
+    also initialises PDFium for the life of the process.
+    """
+    import vellora
+
+    assert vellora.PdfDocument.load_from_file(pdf("plain")).page_count == 1
+    mapped = {Path(line.split(None, 5)[5]) for line in
+              Path("/proc/self/maps").read_text().splitlines() if len(line.split(None, 5)) == 6}
+    found = sorted(str(path) for path in mapped if "pdfium" in path.name.lower())
+    assert len(found) == 1, f"expected one PDFium library in this process, found {found}"
+    library = ctypes.CDLL(found[0])
+    library.FPDF_LoadDocument.restype = ctypes.c_void_p
+    library.FPDF_LoadDocument.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+    library.FPDF_LoadPage.restype = ctypes.c_void_p
+    library.FPDF_LoadPage.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    library.FPDF_ClosePage.argtypes = [ctypes.c_void_p]
+    library.FPDF_CloseDocument.argtypes = [ctypes.c_void_p]
+
+    def loads(name: str, index: int) -> bool:
+        document = library.FPDF_LoadDocument(os.fsencode(pdf(name)), None)
+        assert document, f"PDFium does not load {name}.pdf"
+        page = library.FPDF_LoadPage(document, index)
+        if page:
+            library.FPDF_ClosePage(page)
+        library.FPDF_CloseDocument(document)
+        return bool(page)
+
+    return loads
 
 
 @pytest.fixture(scope="session")

@@ -7,6 +7,8 @@ same process must still load, render and read a document.
 
 from __future__ import annotations
 
+from typing import NamedTuple
+
 import pytest
 
 # The child's frame. argv: the plain fixture, then the case's own fixture (or
@@ -56,7 +58,18 @@ NOT_FOUND = ("FileNotFoundError", "PDF file not found")
 WRONG_PASSWORD = ("ValueError", "Invalid password provided for this PDF")
 OUT_OF_BOUNDS = ("IndexError", "Page index out of bounds")
 RENDER_FAILED = ("RuntimeError", "Failed to render PDF page")
+UNKNOWN = ("RuntimeError", "Unknown PDF engine error")
 PLAIN_PAGES = ("ok", [(612.0, 792.0, PLAIN_TEXT, PNG)])
+
+
+class PdfiumDecides(NamedTuple):
+    """The outcome of a malformed page whose fate differs between PDFium builds:
+    `loads` when the build in use loads page `index` of the case's fixture,
+    `refused` when it does not."""
+
+    index: int
+    loads: tuple
+    refused: tuple
 
 
 def refused(member: str) -> tuple[str, str]:
@@ -97,10 +110,20 @@ CASES = [
      "D.load_from_memory(DATA).get_page(0).render(300)", RENDER_FAILED),
     ("nested_tree", "nested_tree", "pages(D.load_from_file(FIXTURE))",
      ("ok", [(612.0, 792.0, "Deep page", PNG)])),
+    # The root's second kid is a /Pages node that leads back to the root, and
+    # bad_page's second kid a font dictionary: a blank page on some builds,
+    # refused by others.
     ("page_tree_cycle_pages", "page_tree_cycle",
      "[(p.width, p.height, p.render(36).data[:8]) for p in"
      " (D.load_from_memory(DATA).get_page(i) for i in (0, 1))]",
-     ("ok", [(612.0, 792.0, PNG), (612.0, 792.0, PNG)])),
+     PdfiumDecides(1, ("ok", [(612.0, 792.0, PNG), (612.0, 792.0, PNG)]), UNKNOWN)),
+    ("page_tree_cycle_first_page", "page_tree_cycle",
+     "(lambda p: (p.width, p.height, p.extract_text(), p.render(36).data[:8]))"
+     "(D.load_from_memory(DATA).get_page(0))", ("ok", (612.0, 792.0, "", PNG))),
+    ("kid_that_is_not_a_page", "bad_page",
+     "(lambda p: (p.width, p.height, p.extract_text(), p.render(36).data[:8]))"
+     "(D.load_from_file(FIXTURE).get_page(1))",
+     PdfiumDecides(1, ("ok", (612.0, 792.0, "", PNG)), UNKNOWN)),
     ("page_tree_cycle_past_end", "page_tree_cycle",
      "(lambda d: d.get_page(d.page_count))(D.load_from_memory(DATA))", OUT_OF_BOUNDS),
     # Page indices and resolutions at the ends of the 32-bit range.
@@ -164,8 +187,12 @@ CASES = [
 
 @pytest.mark.parametrize(("fixture", "call", "expected"),
                          [pytest.param(*case[1:], id=case[0]) for case in CASES])
-def test_bad_input_gets_its_answer_and_leaves_the_module_working(run_python, pdf, fixture, call,
+def test_bad_input_gets_its_answer_and_leaves_the_module_working(run_python, pdf,
+                                                                 pdfium_loads_page, fixture, call,
                                                                  expected):
+    if isinstance(expected, PdfiumDecides):
+        loads = pdfium_loads_page(fixture, expected.index)
+        expected = expected.loads if loads else expected.refused
     result = run_python(CHILD.replace("ACTION", call), pdf("plain"), pdf(fixture or "plain"))
     assert result.returncode == 0, result.stderr
     tagged = {line.split(" ", 1)[0]: line for line in result.stdout.splitlines()
