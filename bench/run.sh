@@ -27,8 +27,7 @@ pick() {  # the set-up venv's tool, else the PATH's
 }
 cmake=$(pick cmake)
 
-PDFium_ROOT=$(bash "$repo/scripts/provision-pdfium.sh")
-export PDFium_ROOT
+use_pdfium_root
 pdfium_build=$(cat "$PDFium_ROOT/PDFIUM_BUILD" 2>/dev/null || echo unknown)
 
 mkdir -p "$build"

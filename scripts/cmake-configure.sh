@@ -31,9 +31,7 @@ cmake=$(tool cmake)
 ninja=$(tool ninja)
 python=$(tool python python3)
 
-if [ -z "${PDFium_ROOT:-}" ]; then
-    PDFium_ROOT=$(bash "$repo/scripts/provision-pdfium.sh")
-fi
+use_pdfium_root
 
 exec "$cmake" -S "$repo" -B "$build" -G Ninja -DPDFium_ROOT="$PDFium_ROOT" \
     -DCMAKE_MAKE_PROGRAM="$ninja" -DPython_EXECUTABLE="$python" "$@"

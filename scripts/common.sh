@@ -59,3 +59,12 @@ apt_install() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
         "${missing[@]}" >&2
 }
+
+# Exports PDFium_ROOT: the one the user points at, else the directory that
+# scripts/provision-pdfium.sh makes from Debian's packages.
+use_pdfium_root() {
+    if [ -z "${PDFium_ROOT:-}" ]; then
+        PDFium_ROOT=$(bash "$repo/scripts/provision-pdfium.sh")
+    fi
+    export PDFium_ROOT
+}

@@ -8,8 +8,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-PDFium_ROOT=$(bash "$repo/scripts/provision-pdfium.sh")
-export PDFium_ROOT
+use_pdfium_root
 build=$repo/build-sanitize
 san_venv=$repo/.venv-sanitize
 pybuild=${VELLORA_SANITIZE_PYBUILD:-/tmp/hardening-pybuild}

@@ -30,8 +30,7 @@ packages=(g++ binutils pkg-config ninja-build libpng-dev libspdlog-dev libfmt-de
 $system_only && packages+=(cmake python3)
 apt_install "${packages[@]}"
 
-PDFium_ROOT=$(bash "$repo/scripts/provision-pdfium.sh")
-export PDFium_ROOT
+use_pdfium_root
 if $system_only; then
     echo "set-up done: Debian packages and PDFium (from $PDFium_ROOT); no venv"
     exit 0

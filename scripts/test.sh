@@ -4,8 +4,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-PDFium_ROOT=$(bash "$repo/scripts/provision-pdfium.sh")
-export PDFium_ROOT
+use_pdfium_root
 build=$repo/build
 
 bash "$repo/scripts/cmake-configure.sh" "$build" -DVELLORA_BUILD_BINDINGS=OFF
