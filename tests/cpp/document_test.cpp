@@ -149,9 +149,9 @@ INSTANTIATE_TEST_SUITE_P(Indices, GetPageTest, ::testing::ValuesIn(get_page_case
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // bad_page.pdf's second kid is a font dictionary. What PDFium makes of it
-// depends on the build (5058 hands out a blank page, 8073 none), so the test
-// takes the build's own answer: a page when PDFium gives one, Unknown when it
-// refuses, and never an index error for an index in range.
+// depends on the build (5058 and 6764 hand out a blank page, 8073 none), so
+// the test takes the build's own answer: a page when PDFium gives one, Unknown
+// when it refuses, and never an index error for an index in range.
 TEST_F(DocumentTest, KidThatIsNotAPageGivesWhatPdfiumGives) {
     const bool pdfium_loads = test::pdfium_loads_page("bad_page.pdf", 1);
     auto document = test::open_fixture("bad_page.pdf");

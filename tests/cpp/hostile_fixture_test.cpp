@@ -77,10 +77,10 @@ TEST(TooDeepTreeTest, PageInRangeThatPdfiumCannotLoadIsUnknown) {
     EXPECT_TRUE(load_from_memory(*saved, "").has_value());
 }
 
-// The second kid is a /Pages node whose only kid is the root. Builds 5058
-// and 8073 hand it out as a blank page of its own; as the fate of a kid that
-// is not a page differs between builds (see bad_page.pdf), the test takes the
-// build's own answer: that blank page, or Unknown when PDFium refuses it.
+// The second kid is a /Pages node whose only kid is the root. Builds 5058,
+// 6764 and 8073 hand it out as a blank page of its own; as the fate of a kid
+// that is not a page differs between builds (see bad_page.pdf), the test takes
+// the build's own answer: that blank page, or Unknown when PDFium refuses it.
 TEST(PageTreeCycleTest, SecondPageGivesWhatPdfiumGives) {
     const bool pdfium_loads = test::pdfium_loads_page("page_tree_cycle.pdf", 1);
     auto document = test::open_fixture("page_tree_cycle.pdf");
