@@ -91,5 +91,33 @@ TEST(Utf16ToUtf8PropertyTest, EveryPairGivesItsCodePoint) {
     }
 }
 
+// The property tests and the fuzz target trust this checker; one that let bad
+// sequences through would make them pass on broken output.
+TEST(StrictUtf8CheckerTest, AcceptsValidAndRejectsEveryMalformedForm) {
+    const struct {
+        const char* name;
+        std::string text;
+        bool valid;
+    } cases[] = {
+        {"Empty", "", true},
+        {"Ascii", "AB", true},
+        {"EachLength", "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},
+        {"LastCodePoint", "\xF4\x8F\xBF\xBF", true},
+        {"LoneContinuation", "\x80", false},
+        {"TruncatedAtEnd", "A\xE2\x82", false},
+        {"ContinuationMissing", "\xC3" "A", false},
+        {"OverlongTwo", "\xC0\xAF", false},
+        {"OverlongThree", "\xE0\x80\xAF", false},
+        {"OverlongFour", "\xF0\x80\x80\xAF", false},
+        {"Surrogate", "\xED\xA0\x80", false},
+        {"PastLastCodePoint", "\xF4\x90\x80\x80", false},
+        {"FiveByteLead", "\xF8\x88\x80\x80\x80", false},
+        {"InvalidByte", "\xFF", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(test::is_strict_utf8(c.text), c.valid) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace vellora
