@@ -327,22 +327,29 @@ def cpu_model() -> str:
     return platform.processor() or "unknown"
 
 
-def compiler(build: Path) -> str:
+def cmake_cache_value(build: Path, key: str) -> str | None:
+    """`key`'s value in the build directory's CMake cache; None without one."""
     try:
-        cache = (build / "CMakeCache.txt").read_text()
-        cxx = re.search(r"^CMAKE_CXX_COMPILER:\w+=(.+)$", cache, re.M).group(1)
+        found = re.search(rf"^{key}:\w+=(.*)$", (build / "CMakeCache.txt").read_text(), re.M)
+    except OSError:
+        return None
+    return found.group(1) if found else None
+
+
+def compiler(build: Path) -> str:
+    cxx = cmake_cache_value(build, "CMAKE_CXX_COMPILER")
+    if not cxx:
+        return "unknown"
+    try:
         out = subprocess.run([cxx, "--version"], capture_output=True, text=True).stdout
         return out.splitlines()[0]
-    except (OSError, AttributeError, IndexError):
+    except (OSError, IndexError):
         return "unknown"
 
 
 def build_type(build: Path) -> str:
-    try:
-        cache = (build / "CMakeCache.txt").read_text()
-        return re.search(r"^CMAKE_BUILD_TYPE:\w+=(.*)$", cache, re.M).group(1) or "none"
-    except (OSError, AttributeError):
-        return "unknown"
+    value = cmake_cache_value(build, "CMAKE_BUILD_TYPE")
+    return "unknown" if value is None else value or "none"
 
 
 def machine(build: Path) -> dict:
