@@ -84,22 +84,25 @@ struct FailureCase {
     const char* fixture;
     std::int32_t index;
     std::int32_t dpi;
-    bool bitmap_made;  // whether PDFium made a bitmap before the failure
+    bool bitmap_asked;  // whether PDFium was asked for a bitmap (a size that fits 32 bits)
+    bool bitmap_made;   // whether PDFium made it before the failure
 };
 
 const FailureCase failure_cases[] = {
-    {"DpiZero", "plain.pdf", 0, 0, false},
-    {"DpiMinusOne", "plain.pdf", 0, -1, false},
-    {"DpiMinus96", "plain.pdf", 0, -96, false},
-    {"DpiLowest", "plain.pdf", 0, std::numeric_limits<std::int32_t>::min(), false},
+    // PDFium refuses bitmaps of no size and of negative sizes.
+    {"DpiZero", "plain.pdf", 0, 0, true, false},
+    {"DpiMinusOne", "plain.pdf", 0, -1, true, false},
+    {"DpiMinus96", "plain.pdf", 0, -96, true, false},
+    // Neither side fits in 32 bits: PDFium is not asked.
+    {"DpiLowest", "plain.pdf", 0, std::numeric_limits<std::int32_t>::min(), false, false},
     // PDFium refuses a 1e9 x 1e9 bitmap.
-    {"HugePage72", "huge_mediabox.pdf", 0, 72, false},
+    {"HugePage72", "huge_mediabox.pdf", 0, 72, true, false},
     // 1e9 points at 1000 dpi does not fit in 32 bits: PDFium is not asked.
-    {"HugePage1000", "huge_mediabox.pdf", 0, 1000, false},
-    {"DpiHighest", "plain.pdf", 0, std::numeric_limits<std::int32_t>::max(), false},
+    {"HugePage1000", "huge_mediabox.pdf", 0, 1000, false, false},
+    {"DpiHighest", "plain.pdf", 0, std::numeric_limits<std::int32_t>::max(), false, false},
     // PDFium makes the bitmap, libpng refuses more than 1,000,000 pixels a side.
-    {"WidthPastLibpngLimit", "strips.pdf", 0, 5001, true},
-    {"HeightPastLibpngLimit", "strips.pdf", 1, 5001, true},
+    {"WidthPastLibpngLimit", "strips.pdf", 0, 5001, true, true},
+    {"HeightPastLibpngLimit", "strips.pdf", 1, 5001, true, true},
 };
 
 class RenderFailureTest : public ::testing::TestWithParam<FailureCase> {
@@ -115,6 +118,7 @@ TEST_P(RenderFailureTest, IsRenderFailed) {
     auto image = page->render(c.dpi);
     ASSERT_FALSE(image.has_value());
     EXPECT_EQ(image.error(), EngineError::RenderFailed);
+    EXPECT_EQ(test::spy::count("FPDFBitmap_Create"), c.bitmap_asked ? 1 : 0);
     // Whatever bitmap was made is gone again.
     EXPECT_EQ(test::spy::count("FPDFBitmap_Destroy"), c.bitmap_made ? 1 : 0);
     EXPECT_EQ(test::spy::count("FPDF_RenderPageBitmap"), c.bitmap_made ? 1 : 0);
