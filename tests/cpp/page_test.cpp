@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,36 @@ TEST_F(PageTest, MoveAssignmentOntoAPageOfAnotherDocumentReleasesThatDocumentAft
               (std::vector<std::string>{"FPDF_ClosePage", "FPDF_CloseDocument"}));
     EXPECT_EQ(target->width(), 595.0);
 }
+
+// A moved-from page that outlives the page it moved into, and the caller's
+// document: it holds no document any more, so the document closes once, with
+// the page that took it over.
+class MovedFromPageTest : public PageTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MovedFromPageTest, LetsTheDocumentCloseWithTheLastRealOwner) {
+    auto document = test::open_fixture("multi.pdf");
+    auto source = test::open_page(*document, 1);
+    std::shared_ptr<PdfPage> target;
+    if (GetParam()) {
+        target = test::open_page(*document, 0);
+        concrete(target) = std::move(concrete(source));
+    } else {
+        target = std::make_shared<PdfiumPage>(std::move(concrete(source)));
+    }
+    document.reset();
+    test::spy::reset();
+    target.reset();
+    EXPECT_EQ(test::spy::events(),
+              (std::vector<std::string>{"FPDF_ClosePage", "FPDF_CloseDocument"}));
+    source.reset();
+    EXPECT_EQ(test::spy::count("FPDF_CloseDocument"), 1);
+    EXPECT_EQ(test::spy::events().size(), 2U) << "the moved-from page closed something";
+}
+
+INSTANTIATE_TEST_SUITE_P(By, MovedFromPageTest, ::testing::Bool(),
+                         [](const auto& param_info) {
+                             return std::string(param_info.param ? "Assignment" : "Construction");
+                         });
 
 TEST_F(PageTest, SelfMoveAssignmentChangesNothing) {
     auto document = test::open_fixture("plain.pdf");
