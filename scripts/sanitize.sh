@@ -70,12 +70,21 @@ CXXFLAGS="$sanitize_flags" LDFLAGS="-fsanitize=address,undefined,float-cast-over
 
 echo "== Python tests with the sanitizer runtime preloaded"
 # Subprocesses that the tests start inherit the preload and the options; the
-# compiler of the test-only probe module runs without the preload.
+# compiler of the test-only probe module and the helper programs
+# (tests/python/tools.py) run without the preload.
 export VELLORA_SANITIZE_CXX=g++
 export CXX=$repo/tests/sanitizer/cxx-without-preload
 cd "$repo"
 LSAN_OPTIONS=$(lsan_options "$build/lsan-pytest.supp") \
-LD_PRELOAD="$libasan $libubsan" "$san_venv/bin/python" -m pytest -p no:cacheprovider "$@"
+LD_PRELOAD="$libasan $libubsan" "$san_venv/bin/python" -m pytest -p no:cacheprovider \
+    --junitxml="$build/pytest.xml" "$@"
+# A test that skips here but ran in the plain run (scripts/test.sh) fails the run.
+if [ -f "$repo/build/pytest.xml" ]; then
+    "$san_venv/bin/python" "$repo/tests/sanitizer/ran_there_too.py" \
+        "$repo/build/pytest.xml" "$build/pytest.xml"
+else
+    echo "sanitize: no report of a plain run (bash scripts/test.sh) to compare the skips with"
+fi
 
 echo "== every road of the module in one import, without the re-import entry"
 LD_PRELOAD="$libasan $libubsan" "$san_venv/bin/python" examples/quickstart.py \

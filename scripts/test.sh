@@ -13,4 +13,5 @@ bash "$repo/scripts/cmake-configure.sh" "$build" -DVELLORA_BUILD_BINDINGS=OFF
 
 "$venv/bin/python" -m pip install -q "$repo"
 cd "$repo"
-"$venv/bin/python" -m pytest "$@"
+# The report lets the sanitizer run show that it skips nothing run here.
+"$venv/bin/python" -m pytest --junitxml="$build/pytest.xml" "$@"

@@ -4,13 +4,13 @@ from __future__ import annotations
 
 import os
 import shutil
-import subprocess
 import sysconfig
 from pathlib import Path
 
 import pytest
 
 import vellora
+from tools import run_tool
 
 MODULE_FILE = Path(vellora.__file__)
 
@@ -87,15 +87,15 @@ def test_module_file_has_the_platform_suffix():
 
 @pytest.mark.skipif(shutil.which("nm") is None, reason="nm is not installed")
 def test_only_pyinit_is_exported():
-    listing = subprocess.run(["nm", "-D", "--defined-only", str(MODULE_FILE)],
-                             capture_output=True, text=True, check=True).stdout
+    listing = run_tool(["nm", "-D", "--defined-only", str(MODULE_FILE)],
+                       capture_output=True, text=True, check=True).stdout
     assert [line.split()[-1] for line in listing.splitlines()] == ["PyInit_vellora"]
 
 
 @pytest.mark.skipif(shutil.which("readelf") is None, reason="readelf is not installed")
 def test_pdfium_is_shipped_beside_the_module():
-    dynamic = subprocess.run(["readelf", "-d", str(MODULE_FILE)],
-                             capture_output=True, text=True, check=True).stdout
+    dynamic = run_tool(["readelf", "-d", str(MODULE_FILE)],
+                       capture_output=True, text=True, check=True).stdout
     assert "(RUNPATH)" in dynamic and "[$ORIGIN/vellora.libs]" in dynamic
     assert "[libpdfiumlo.so]" in dynamic
     assert (MODULE_FILE.parent / "vellora.libs" / "libpdfiumlo.so").is_file()

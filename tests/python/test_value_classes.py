@@ -7,12 +7,12 @@ import fractions
 import math
 import os
 import shutil
-import subprocess
 
 import pytest
 
 import vellora
 from argument_types import FloatSub, Index
+from tools import run_tool
 from vellora import DevicePoint, DocumentMetadata, PageImage, Point2D
 
 
@@ -157,10 +157,11 @@ def test_text_form_ignores_the_c_locale(run_python, tmp_path):
     # Where none is installed, one is compiled for this test (glibc's localedef).
     env = dict(os.environ)
     if shutil.which("localedef"):
-        made = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8",
-                               str(tmp_path / "de_DE.UTF-8")], capture_output=True)
-        if made.returncode == 0:
-            env["LOCPATH"] = str(tmp_path)
+        made = run_tool(["localedef", "-i", "de_DE", "-f", "UTF-8",
+                         str(tmp_path / "de_DE.UTF-8")], capture_output=True, text=True)
+        # Exit 1 is a warning (localedef still writes the locale).
+        assert made.returncode in (0, 1), made.stderr
+        env["LOCPATH"] = str(tmp_path)
     result = run_python("""
         import ctypes, locale
         try:
