@@ -5,6 +5,7 @@ from __future__ import annotations
 import os
 import shutil
 import sysconfig
+from importlib import metadata
 from pathlib import Path
 
 import pytest
@@ -41,6 +42,11 @@ def test_module_function(name, result_type, doc, expected):
     assert function.__doc__ == f"{name}() -> {result_type}\n\n{doc}\n"
     assert function() == expected
     assert type(function()) is type(expected)
+
+
+def test_engine_version_is_the_package_version():
+    # Both come from the one version in CMakeLists.txt.
+    assert vellora.engine_version() == metadata.version("vellora")
 
 
 @pytest.mark.parametrize("name", [f[0] for f in FUNCTIONS])
