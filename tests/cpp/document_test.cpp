@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "core/parser/pdfium_document.hpp"
 #include "core/parser/vector_file_write.hpp"
@@ -33,6 +35,23 @@ protected:
     void TearDown() override { test::spy::reset(); }
 };
 
+// A case's name from its fixture ("no_pages.pdf" is NoPages). Not its index:
+// CTest would name such a case after the bytes of its parameter.
+std::string case_name(std::string_view fixture) {
+    fixture = fixture.substr(0, fixture.find('.'));
+    std::string name;
+    bool upper = true;
+    for (const char c : fixture) {
+        if (c == '_') {
+            upper = true;
+            continue;
+        }
+        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        upper = false;
+    }
+    return name;
+}
+
 // page_count ----------------------------------------------------------------
 
 struct PageCountCase {
@@ -52,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PageCountTest,
                                            PageCountCase{"sizes.pdf", 2},
                                            PageCountCase{"no_pages.pdf", 0},
                                            PageCountCase{"bad_page.pdf", 2}),
-                         [](const auto& param_info) { return std::to_string(param_info.index); });
+                         [](const auto& param_info) { return case_name(param_info.param.fixture); });
 
 // metadata ------------------------------------------------------------------
 
@@ -403,7 +422,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, SaveIncrementalTest,
                                            SaveCase{"multi.pdf", false},
                                            SaveCase{"info.pdf", true},
                                            SaveCase{"no_pages.pdf", false}),
-                         [](const auto& param_info) { return std::to_string(param_info.index); });
+                         [](const auto& param_info) {
+                             return case_name(param_info.param.fixture) +
+                                    (param_info.param.from_memory ? "FromMemory" : "FromFile");
+                         });
 
 TEST_F(DocumentTest, FailedSaveReturnsNoPartialBytes) {
     auto document = test::open_fixture("plain.pdf");
