@@ -340,6 +340,7 @@ protected:
 };
 
 TEST_P(ApplyEditsTest, AcceptsAnyTextAndTouchesNothing) {
+    const ByteArray by_pdfium = test::pdfium_save(test::read_fixture("plain.pdf"));
     auto document = test::open_fixture("plain.pdf");
     const DocumentMetadata before = document->metadata();
     auto saved_before = document->save_incremental();
@@ -354,6 +355,7 @@ TEST_P(ApplyEditsTest, AcceptsAnyTextAndTouchesNothing) {
     auto saved_after = document->save_incremental();
     ASSERT_TRUE(saved_after.has_value());
     EXPECT_TRUE(test::same_save(*saved_after, *saved_before));
+    EXPECT_TRUE(test::same_save(*saved_after, by_pdfium));
     EXPECT_TRUE(test::reads_back_as(*saved_after, *test::open_fixture("plain.pdf")));
 }
 
@@ -375,15 +377,23 @@ protected:
     void SetUp() override { test::spy::reset(); }
 };
 
+std::shared_ptr<PdfDocument> open_case(const SaveCase& c, const ByteArray& original) {
+    return c.from_memory ? *load_from_memory(original, "") : test::open_fixture(c.fixture);
+}
+
 TEST_P(SaveIncrementalTest, TwoIndependentArraysThatStartWithTheLoadedFile) {
     const SaveCase& c = GetParam();
     const ByteArray original = test::read_fixture(c.fixture);
-    auto document = c.from_memory ? *load_from_memory(original, "") : test::open_fixture(c.fixture);
+    // PDFium's own save of the caller's bytes; it went through the spy too.
+    const ByteArray by_pdfium = test::pdfium_save(original);
+    auto document = open_case(c, original);
     const std::int32_t pages = document->page_count();
     const DocumentMetadata metadata = document->metadata();
+    test::spy::reset();
 
     auto first = document->save_incremental();
     ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(test::spy::count("FPDF_SaveWithVersion"), 1);
     EXPECT_EQ(test::spy::arguments("FPDF_SaveWithVersion"), (std::vector<double>{1, 14}));
     auto second = document->save_incremental();
     ASSERT_TRUE(second.has_value());
@@ -391,6 +401,12 @@ TEST_P(SaveIncrementalTest, TwoIndependentArraysThatStartWithTheLoadedFile) {
     EXPECT_TRUE(starts_with(*first, original));
     EXPECT_GT(first->size(), original.size());
     EXPECT_TRUE(test::same_save(*first, *second));
+    // Byte for byte what PDFium writes for the caller's bytes: no byte of the
+    // loaded file more or less, nothing of the update changed or cut off.
+    EXPECT_TRUE(test::same_save(*first, by_pdfium));
+    if (c.from_memory) {
+        EXPECT_TRUE(test::same_save(*first, *test::open_fixture(c.fixture)->save_incremental()));
+    }
     ASSERT_FALSE(first->empty());
     EXPECT_NE(first->data(), second->data());
     const ByteArray kept = *second;
@@ -398,22 +414,36 @@ TEST_P(SaveIncrementalTest, TwoIndependentArraysThatStartWithTheLoadedFile) {
     EXPECT_EQ(*second, kept);
 
     // The document stays usable, and what was saved is the same document
-    // again, for PDFium and for qpdf.
+    // again for PDFium (for qpdf: the test below).
     EXPECT_EQ(document->page_count(), pages);
     expect_same_metadata(document->metadata(), metadata);
     EXPECT_TRUE(test::reads_back_as(*second, *document));
-    // Builds before 8073 write the update of an unchanged document as a
-    // cross-reference section without entries, which qpdf reads only by
-    // rebuilding the table from the objects, and qpdf 12 rebuilds no document
-    // without pages: only that save is not handed to qpdf.
-    if (pages > 0 || !test::update_has_empty_xref(*second, original.size())) {
-        ByteArray by_qpdf;
-        ASSERT_TRUE(test::qpdf_reads(*second, by_qpdf));
-        EXPECT_TRUE(test::reads_back_as(by_qpdf, *document));
-    }
     auto reloaded = load_from_memory(*second, "");
     ASSERT_TRUE(reloaded.has_value());
     EXPECT_TRUE(starts_with(*(*reloaded)->save_incremental(), *second));
+}
+
+TEST_P(SaveIncrementalTest, QpdfReadsTheSameDocument) {
+    const SaveCase& c = GetParam();
+    const ByteArray original = test::read_fixture(c.fixture);
+    auto document = open_case(c, original);
+    auto saved = document->save_incremental();
+    ASSERT_TRUE(saved.has_value());
+    ByteArray by_qpdf;
+    const auto read = test::qpdf_reads(*saved, original.size(), by_qpdf);
+    // Builds before 8073 write the update of an unchanged document as a
+    // cross-reference section without entries, which qpdf reads only by
+    // rebuilding the table from the objects; qpdf 12 rebuilds no document
+    // without pages (qpdf 11 does).
+    if (!read && document->page_count() == 0 &&
+        test::update_has_empty_xref(*saved, original.size()) && test::qpdf_major_version() >= 12) {
+        GTEST_SKIP() << "qpdf " << test::qpdf_major_version()
+                     << " cannot rebuild a document without pages from an empty cross-reference"
+                        " section: "
+                     << read.message();
+    }
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(test::reads_back_as(by_qpdf, *document));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SaveIncrementalTest,
@@ -439,6 +469,7 @@ TEST_F(DocumentTest, FailedSaveReturnsNoPartialBytes) {
     auto saved = document->save_incremental();
     ASSERT_TRUE(saved.has_value());
     EXPECT_TRUE(starts_with(*saved, test::read_fixture("plain.pdf")));
+    EXPECT_TRUE(test::same_save(*saved, test::pdfium_save(test::read_fixture("plain.pdf"))));
 }
 
 class SaveOutOfMemoryTest : public ::testing::TestWithParam<bool> {
@@ -460,6 +491,7 @@ TEST_P(SaveOutOfMemoryTest, IsWriteFailed) {
     auto again = document->save_incremental();
     ASSERT_TRUE(again.has_value());
     EXPECT_TRUE(starts_with(*again, test::read_fixture("plain.pdf")));
+    EXPECT_TRUE(test::same_save(*again, test::pdfium_save(test::read_fixture("plain.pdf"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(PdfiumSees, SaveOutOfMemoryTest, ::testing::Bool(),

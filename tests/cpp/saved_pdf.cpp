@@ -1,5 +1,7 @@
 #include "saved_pdf.hpp"
 
+#include <fpdf_save.h>
+#include <fpdfview.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -104,6 +107,31 @@ Run run(const std::string& command) {
 
 std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
+// The exit status that qpdf may give `bytes`: 0, or 3 (warnings) where the
+// update is the empty cross-reference section that qpdf always warns of.
+bool qpdf_status_allowed(int status, const ByteArray& bytes, std::size_t loaded) {
+    return status == 0 || (status == 3 && update_has_empty_xref(bytes, loaded));
+}
+
+// A write sink of the tests' own, so that the reference save shares nothing
+// with the engine's VectorFileWrite.
+struct ReferenceSink : FPDF_FILEWRITE {
+    ByteArray bytes;
+    bool failed = false;
+};
+
+int append_to_reference(FPDF_FILEWRITE* self, const void* data, unsigned long size) noexcept {
+    auto* sink = static_cast<ReferenceSink*>(self);
+    const auto* first = static_cast<const std::uint8_t*>(data);
+    try {
+        sink->bytes.insert(sink->bytes.end(), first, first + size);
+    } catch (...) {
+        sink->failed = true;
+        return 0;
+    }
+    return 1;
+}
+
 }  // namespace
 
 bool starts_with(const ByteArray& bytes, const ByteArray& prefix) {
@@ -182,7 +210,8 @@ bool update_has_empty_xref(const ByteArray& save, std::size_t loaded) {
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult qpdf_reads(const ByteArray& bytes, ByteArray& rewritten) {
+::testing::AssertionResult qpdf_reads(const ByteArray& bytes, std::size_t loaded,
+                                      ByteArray& rewritten) {
     const TempDir dir;
     const auto saved = dir.path / "saved.pdf";
     const auto copy = dir.path / "rewritten.pdf";
@@ -196,12 +225,12 @@ bool update_has_empty_xref(const ByteArray& save, std::size_t loaded) {
     }
     // qpdf's exit status: 0 clean, 2 errors, 3 warnings only.
     const Run check = run("qpdf --check " + quoted(saved));
-    if (check.status != 0 && check.status != 3) {
+    if (!qpdf_status_allowed(check.status, bytes, loaded)) {
         return ::testing::AssertionFailure()
                << "qpdf --check gave status " << check.status << ":\n" << check.output;
     }
     const Run rewrite = run("qpdf " + quoted(saved) + " " + quoted(copy));
-    if (rewrite.status != 0 && rewrite.status != 3) {
+    if (!qpdf_status_allowed(rewrite.status, bytes, loaded)) {
         return ::testing::AssertionFailure()
                << "qpdf could not rewrite the save (status " << rewrite.status << "):\n"
                << rewrite.output;
@@ -212,6 +241,40 @@ bool update_has_empty_xref(const ByteArray& save, std::size_t loaded) {
         return ::testing::AssertionFailure() << "qpdf wrote nothing";
     }
     return ::testing::AssertionSuccess();
+}
+
+int qpdf_major_version() {
+    const Run version = run("qpdf --version");
+    std::smatch found;
+    static const std::regex pattern(R"(qpdf version (\d+)\.)");
+    if (version.status != 0 || !std::regex_search(version.output, found, pattern)) {
+        return 0;
+    }
+    return std::stoi(found[1].str());
+}
+
+ByteArray pdfium_save(const ByteArray& bytes, const std::string& password) {
+    // Through the engine first, only so that PDFium is initialised.
+    if (!load_from_memory(bytes, password)) {
+        throw std::runtime_error("the engine does not load the bytes to save");
+    }
+    // PDFium reads this copy for as long as the document is open.
+    const ByteArray copy = bytes;
+    FPDF_DOCUMENT document =
+        FPDF_LoadMemDocument(copy.data(), static_cast<int>(copy.size()),
+                             password.empty() ? nullptr : password.c_str());
+    if (document == nullptr) {
+        throw std::runtime_error("PDFium does not load the bytes to save");
+    }
+    ReferenceSink sink;
+    sink.version = 1;
+    sink.WriteBlock = &append_to_reference;
+    const bool saved = FPDF_SaveWithVersion(document, &sink, FPDF_INCREMENTAL, 14) != 0;
+    FPDF_CloseDocument(document);
+    if (!saved || sink.failed) {
+        throw std::runtime_error("PDFium does not save the bytes");
+    }
+    return std::move(sink.bytes);
 }
 
 ::testing::AssertionResult reads_back_as(const ByteArray& bytes, PdfDocument& expected) {

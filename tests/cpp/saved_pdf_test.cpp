@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "fixtures.hpp"
@@ -75,11 +76,83 @@ TEST(UpdateHasEmptyXrefTest, LooksAtTheUpdateOnly) {
                                              0));
 }
 
-TEST(QpdfReadsTest, RewritesAFileAndRefusesWhatIsNoPdf) {
+// The number after the last "startxref" of `file`.
+std::size_t last_startxref(const std::string& file) {
+    return std::stoul(file.substr(file.rfind("startxref") + 9));
+}
+
+// `file` with its last startxref pointing `by` bytes further on: qpdf warns,
+// finds the table by scanning and reads the file all the same.
+std::string startxref_off(const std::string& file, std::size_t by) {
+    const std::size_t at = file.find_first_of("0123456789", file.rfind("startxref"));
+    const std::size_t end = file.find_first_not_of("0123456789", at);
+    return file.substr(0, at) + std::to_string(last_startxref(file) + by) + file.substr(end);
+}
+
+// `file` and an update that changes no object, its cross-reference section
+// empty (as builds before 8073 write it) or holding the head of the free list.
+std::string with_update(const std::string& file, bool entries) {
+    return file + "xref\r\n" + (entries ? "0 1\r\n0000000000 65535 f\r\n" : "") +
+           "trailer\r\n<</Root 1 0 R /Size 10/Prev " + std::to_string(last_startxref(file)) +
+           ">>\r\nstartxref\r\n" + std::to_string(file.size()) + "\r\n%%EOF\r\n";
+}
+
+struct QpdfCase {
+    const char* name;
+    // The file handed to qpdf, made from multi.pdf.
+    std::string (*file)(const std::string& multi);
+    bool reads;
+};
+
+class QpdfReadsTest : public ::testing::TestWithParam<QpdfCase> {};
+
+// Warnings pass only for the empty section, which qpdf always warns of.
+TEST_P(QpdfReadsTest, RefusesErrorsAndWarningsOfAFileWithEntries) {
+    const QpdfCase& c = GetParam();
+    const ByteArray multi = test::read_fixture("multi.pdf");
+    const std::string file = c.file(std::string(multi.begin(), multi.end()));
     ByteArray rewritten;
-    ASSERT_TRUE(test::qpdf_reads(test::read_fixture("multi.pdf"), rewritten));
-    EXPECT_TRUE(test::reads_back_as(rewritten, *test::open_fixture("multi.pdf")));
-    EXPECT_FALSE(test::qpdf_reads(test::read_fixture("corrupt.pdf"), rewritten));
+    const auto read = test::qpdf_reads(bytes(file), multi.size(), rewritten);
+    ASSERT_EQ(static_cast<bool>(read), c.reads) << read.message();
+    if (c.reads) {
+        EXPECT_TRUE(test::reads_back_as(rewritten, *test::open_fixture("multi.pdf")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, QpdfReadsTest,
+    ::testing::Values(
+        QpdfCase{"Fixture", [](const std::string& multi) { return multi; }, true},
+        QpdfCase{"FixtureStartxrefOff",
+                 [](const std::string& multi) { return startxref_off(multi, 3); }, false},
+        QpdfCase{"UpdateWithEntries",
+                 [](const std::string& multi) { return with_update(multi, true); }, true},
+        QpdfCase{"UpdateWithEntriesStartxrefOff",
+                 [](const std::string& multi) {
+                     return startxref_off(with_update(multi, true), 3);
+                 },
+                 false},
+        QpdfCase{"EmptyUpdate",
+                 [](const std::string& multi) { return with_update(multi, false); }, true},
+        QpdfCase{"NoPdf",
+                 [](const std::string&) {
+                     const ByteArray corrupt = test::read_fixture("corrupt.pdf");
+                     return std::string(corrupt.begin(), corrupt.end());
+                 },
+                 false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(PdfiumSaveTest, SavesExactlyTheBytesItIsGiven) {
+    const ByteArray plain = test::read_fixture("plain.pdf");
+    const ByteArray save = test::pdfium_save(plain);
+    EXPECT_TRUE(test::starts_with(save, plain));
+    EXPECT_GT(save.size(), plain.size());
+    EXPECT_TRUE(test::same_save(test::pdfium_save(plain), save));
+    // One byte more loaded, as a terminator handed on with the data would be,
+    // is a save the comparison refuses.
+    ByteArray terminated = plain;
+    terminated.push_back(0);
+    EXPECT_FALSE(test::same_save(test::pdfium_save(terminated), save));
 }
 
 TEST(ReadsBackAsTest, TellsDocumentsApart) {
@@ -87,7 +160,7 @@ TEST(ReadsBackAsTest, TellsDocumentsApart) {
     EXPECT_TRUE(test::reads_back_as(test::read_fixture("multi.pdf"), *multi));
     // Pages, information, sizes and text, each in turn.
     EXPECT_FALSE(test::reads_back_as(test::read_fixture("plain.pdf"), *multi));
-    EXPECT_FALSE(test::reads_back_as(test::read_fixture("no_info.pdf"),
+    EXPECT_FALSE(test::reads_back_as(test::read_fixture("retitled.pdf"),
                                      *test::open_fixture("plain.pdf")));
     EXPECT_FALSE(test::reads_back_as(test::read_fixture("huge_mediabox.pdf"),
                                      *test::open_fixture("blank.pdf")));

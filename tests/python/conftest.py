@@ -1,4 +1,5 @@
-"""Shared fixtures: the fixture PDFs, a subprocess runner and the error probe.
+"""Shared fixtures: the fixture PDFs, PDFium itself, a subprocess runner and the
+error probe.
 
 The tests run against the installed ``vellora`` module. The fixture PDFs are
 written once per session by tests/fixtures/make_fixtures.py.
@@ -42,14 +43,12 @@ def pdf(fixtures_dir: Path):
 
 
 @pytest.fixture(scope="session")
-def pdfium_loads_page(pdf):
-    """pdfium_loads_page(name, index): whether the PDFium build that the module
-    runs on loads that page of a fixture, asked of that PDFium itself.
+def pdfium_library(pdf) -> ctypes.CDLL:
+    """The PDFium library that the module runs on, for asking PDFium itself.
 
-    What PDFium makes of a malformed page differs between builds, so a test of
-    one takes the build's own answer. The library is found among the objects
-    mapped into this process once the module has loaded a document, which
-    also initialises PDFium for the life of the process.
+    It is found among the objects mapped into this process once the module
+    has loaded a document, which also initialises PDFium for the life of the
+    process.
     """
     import vellora
 
@@ -61,21 +60,79 @@ def pdfium_loads_page(pdf):
     library = ctypes.CDLL(found[0])
     library.FPDF_LoadDocument.restype = ctypes.c_void_p
     library.FPDF_LoadDocument.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+    library.FPDF_LoadMemDocument.restype = ctypes.c_void_p
+    library.FPDF_LoadMemDocument.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p]
     library.FPDF_LoadPage.restype = ctypes.c_void_p
     library.FPDF_LoadPage.argtypes = [ctypes.c_void_p, ctypes.c_int]
     library.FPDF_ClosePage.argtypes = [ctypes.c_void_p]
     library.FPDF_CloseDocument.argtypes = [ctypes.c_void_p]
+    return library
+
+
+@pytest.fixture(scope="session")
+def pdfium_loads_page(pdf, pdfium_library):
+    """pdfium_loads_page(name, index): whether the PDFium build that the module
+    runs on loads that page of a fixture, asked of that PDFium itself.
+
+    What PDFium makes of a malformed page differs between builds, so a test of
+    one takes the build's own answer.
+    """
 
     def loads(name: str, index: int) -> bool:
-        document = library.FPDF_LoadDocument(os.fsencode(pdf(name)), None)
+        document = pdfium_library.FPDF_LoadDocument(os.fsencode(pdf(name)), None)
         assert document, f"PDFium does not load {name}.pdf"
-        page = library.FPDF_LoadPage(document, index)
+        page = pdfium_library.FPDF_LoadPage(document, index)
         if page:
-            library.FPDF_ClosePage(page)
-        library.FPDF_CloseDocument(document)
+            pdfium_library.FPDF_ClosePage(page)
+        pdfium_library.FPDF_CloseDocument(document)
         return bool(page)
 
     return loads
+
+
+class _FileWrite(ctypes.Structure):
+    """PDFium's FPDF_FILEWRITE: a version and the write callback."""
+
+
+_WRITE_BLOCK = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(_FileWrite), ctypes.c_void_p,
+                                ctypes.c_ulong)
+_FileWrite._fields_ = [("version", ctypes.c_int), ("WriteBlock", _WRITE_BLOCK)]
+_FPDF_INCREMENTAL = 1
+
+
+@pytest.fixture(scope="session")
+def pdfium_save(pdfium_library):
+    """pdfium_save(data, password=None): PDFium's own incremental save of
+    exactly `data`, as the engine asks for it (FPDF_SaveWithVersion, version
+    14), into a sink of this file's own: what save_incremental must give for
+    the same bytes, up to the /ID strings that assert_same_save allows.
+    """
+    library = pdfium_library
+    library.FPDF_SaveWithVersion.restype = ctypes.c_int
+    library.FPDF_SaveWithVersion.argtypes = [ctypes.c_void_p, ctypes.POINTER(_FileWrite),
+                                             ctypes.c_ulong, ctypes.c_int]
+
+    def save(data: bytes, password: bytes | None = None) -> bytes:
+        # PDFium reads this buffer for as long as the document is open.
+        buffer = (ctypes.c_char * len(data)).from_buffer_copy(data)
+        document = library.FPDF_LoadMemDocument(buffer, len(data), password)
+        assert document, "PDFium does not load the bytes to save"
+        blocks: list[bytes] = []
+
+        def write(_sink, block, size):
+            blocks.append(ctypes.string_at(block, size))
+            return 1
+
+        sink = _FileWrite(1, _WRITE_BLOCK(write))
+        try:
+            saved = library.FPDF_SaveWithVersion(document, ctypes.byref(sink), _FPDF_INCREMENTAL,
+                                                 14)
+        finally:
+            library.FPDF_CloseDocument(document)
+        assert saved, "PDFium does not save the bytes"
+        return b"".join(blocks)
+
+    return save
 
 
 @pytest.fixture(scope="session")

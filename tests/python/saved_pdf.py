@@ -5,15 +5,18 @@ from __future__ import annotations
 
 import re
 import shutil
-import subprocess
 from pathlib import Path
 
+from tools import run_tool
 from vellora import PdfDocument
 
 # An /ID array of two hex strings; PDF white space includes the zero byte.
 _SPACE = rb"[ \t\r\n\f\0]*"
 _ID_ARRAY = re.compile(rb"/ID" + _SPACE + rb"\[" + _SPACE + rb"<([0-9A-Fa-f \t\r\n\f\0]*)>"
                        + _SPACE + rb"<([0-9A-Fa-f \t\r\n\f\0]*)>" + _SPACE + rb"\]")
+
+# A cross-reference section without entries: "xref", then straight "trailer".
+_EMPTY_XREF = re.compile(rb"xref[ \t\r\n\f\0]+trailer")
 
 INFO_FIELDS = ("title", "author", "creator", "producer", "creation_date", "modification_date")
 
@@ -24,12 +27,13 @@ def id_string_spans(data: bytes) -> list[tuple[int, int]]:
 
 
 def assert_same_save(first: bytes, second: bytes) -> None:
-    """Two saves of a document that did not change in between.
+    """Two saves of the same unchanged bytes.
 
-    PDFium may write a fresh file identifier into every incremental update of
-    a file that has none (build 8073 does, 5058 repeats one), so the saves
-    must be equal except inside /ID hex strings: same length, the /ID strings
-    at the same places in both, and every differing byte inside one of them.
+    PDFium may write a fresh file identifier into the incremental update of a
+    file that has none (build 8073 into every save, 5058 once for each loaded
+    document), so the saves must be equal except inside /ID hex strings: same
+    length, the /ID strings at the same places in both, and every differing
+    byte inside one of them.
     """
     assert len(first) == len(second), f"the saves have {len(first)} and {len(second)} bytes"
     spans = id_string_spans(first)
@@ -41,22 +45,46 @@ def assert_same_save(first: bytes, second: bytes) -> None:
                 f"{first[index - 40:index + 40]!r} against {second[index - 40:index + 40]!r}")
 
 
-def qpdf_rewrite(data: bytes, workdir: Path) -> bytes:
-    """`qpdf --check` of `data` finds no error; returns qpdf's own copy of it.
+def update_has_empty_xref(save: bytes, loaded: int) -> bool:
+    """Whether the update after the first `loaded` bytes of `save` has a
+    cross-reference section without entries, as builds before 8073 write for a
+    document that did not change."""
+    return _EMPTY_XREF.search(save, loaded) is not None
 
-    Warnings are allowed: PDFium builds before 8073 end the update of an
-    unchanged document with a cross-reference section without entries, which
-    qpdf reports and then reads by scanning the objects. qpdf's exit status:
-    0 clean, 2 errors, 3 warnings only.
-    """
+
+def _qpdf() -> str:
     qpdf = shutil.which("qpdf")
     assert qpdf is not None, "qpdf is needed (scripts/setup.sh installs it)"
+    return qpdf
+
+
+def qpdf_major_version() -> int:
+    """The major version of the qpdf on PATH, 0 when `qpdf --version` tells none."""
+    version = run_tool([_qpdf(), "--version"], capture_output=True, text=True)
+    found = re.search(r"qpdf version (\d+)\.", version.stdout)
+    return int(found.group(1)) if version.returncode == 0 and found else 0
+
+
+def qpdf_rewrite(data: bytes, loaded: int, workdir: Path) -> bytes:
+    """`qpdf --check` of `data`, whose first `loaded` bytes are the loaded
+    file, finds nothing wrong; returns qpdf's own copy of it.
+
+    qpdf's exit status: 0 clean, 2 errors, 3 warnings only. Warnings pass only
+    where the update has the empty cross-reference section of
+    update_has_empty_xref(): qpdf warns of that section and rebuilds the table
+    from the objects, and its status cannot tell that warning from one of real
+    damage.
+    """
+    allowed = (0, 3) if update_has_empty_xref(data, loaded) else (0,)
     saved, rewritten = workdir / "saved.pdf", workdir / "rewritten.pdf"
     saved.write_bytes(data)
-    check = subprocess.run([qpdf, "--check", str(saved)], capture_output=True, text=True)
-    assert check.returncode in (0, 3), check.stdout + check.stderr
-    rewrite = subprocess.run([qpdf, str(saved), str(rewritten)], capture_output=True, text=True)
-    assert rewrite.returncode in (0, 3), rewrite.stdout + rewrite.stderr
+    check = run_tool([_qpdf(), "--check", str(saved)], capture_output=True, text=True)
+    assert check.returncode in allowed, (
+        f"qpdf --check gave status {check.returncode}:\n{check.stdout}{check.stderr}")
+    rewrite = run_tool([_qpdf(), str(saved), str(rewritten)], capture_output=True, text=True)
+    assert rewrite.returncode in allowed, (
+        f"qpdf could not rewrite the save (status {rewrite.returncode}):\n"
+        f"{rewrite.stdout}{rewrite.stderr}")
     return rewritten.read_bytes()
 
 

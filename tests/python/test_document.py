@@ -9,7 +9,8 @@ import pathlib
 import pytest
 
 from argument_types import INCOMPATIBLE, Index
-from saved_pdf import assert_reads_back_as, assert_same_save, qpdf_rewrite
+from saved_pdf import (assert_reads_back_as, assert_same_save, qpdf_major_version, qpdf_rewrite,
+                       update_has_empty_xref)
 from vellora import DocumentMetadata, PdfDocument, PdfPage
 
 
@@ -249,7 +250,7 @@ def test_get_page_gives_a_new_page_every_time(multi):
 
 @pytest.mark.parametrize("edits", ["", "{}", "not json", '{"pages": [1, 2]}', b"{}",
                                    bytearray(b"[]"), "\u00e9\x00"], ids=repr)
-def test_apply_edits_accepts_any_text_and_changes_nothing(pdf, edits):
+def test_apply_edits_accepts_any_text_and_changes_nothing(pdf, pdfium_save, edits):
     document = PdfDocument.load_from_file(pdf("multi"))
     before = document.save_incremental()
     assert document.apply_edits(edits) is None
@@ -257,6 +258,7 @@ def test_apply_edits_accepts_any_text_and_changes_nothing(pdf, edits):
     assert document.page_count == 3
     after = document.save_incremental()
     assert_same_save(after, before)
+    assert_same_save(after, pdfium_save(read(pdf("multi"))))
     assert_reads_back_as(after, PdfDocument.load_from_file(pdf("multi")))
 
 
@@ -267,7 +269,8 @@ def test_apply_edits_refuses_non_text(multi, edits):
 
 
 @pytest.mark.parametrize("load", ["file", "memory"])
-def test_save_incremental_appends_to_the_loaded_bytes(pdf, fixtures_dir, tmp_path, load):
+def test_save_incremental_appends_to_the_loaded_bytes(pdf, fixtures_dir, tmp_path, pdfium_save,
+                                                      load):
     original = read(pdf("multi"))
     listing = sorted(os.listdir(fixtures_dir))
     document = (PdfDocument.load_from_file(pdf("multi")) if load == "file"
@@ -278,17 +281,55 @@ def test_save_incremental_appends_to_the_loaded_bytes(pdf, fixtures_dir, tmp_pat
     again = document.save_incremental()
     assert again is not saved
     assert_same_save(again, saved)
+    # What PDFium itself writes for the caller's bytes, not one byte more.
+    assert_same_save(saved, pdfium_save(original))
     assert sorted(os.listdir(fixtures_dir)) == listing  # nothing was written
     # The update is read back as the same document, by PDFium and by qpdf.
     assert_reads_back_as(saved, document)
-    assert_reads_back_as(qpdf_rewrite(saved, tmp_path), document)
+    assert_reads_back_as(qpdf_rewrite(saved, len(original), tmp_path), document)
     assert PdfDocument.load_from_memory(saved).get_page(2).extract_text() == "Page three"
 
 
-def test_save_incremental_of_an_encrypted_document(pdf):
+SAVED_FIXTURES = ["plain", "multi", "info", "no_pages"]
+
+
+@pytest.mark.parametrize("name", SAVED_FIXTURES)
+def test_save_incremental_is_pdfiums_own_save_of_the_callers_bytes(pdf, pdfium_save, name):
+    original = read(pdf(name))
+    by_pdfium = pdfium_save(original)
+    from_file = PdfDocument.load_from_file(pdf(name)).save_incremental()
+    from_memory = PdfDocument.load_from_memory(original).save_incremental()
+    assert_same_save(from_file, by_pdfium)
+    assert_same_save(from_memory, by_pdfium)
+    assert_same_save(from_memory, from_file)
+
+
+@pytest.mark.parametrize("name", SAVED_FIXTURES)
+def test_qpdf_reads_the_save_as_the_same_document(pdf, tmp_path, name):
+    original = read(pdf(name))
+    document = PdfDocument.load_from_file(pdf(name))
+    saved = document.save_incremental()
+    try:
+        rewritten = qpdf_rewrite(saved, len(original), tmp_path)
+    except AssertionError as refused:
+        # Builds before 8073 write the update of an unchanged document as a
+        # cross-reference section without entries, which qpdf reads only by
+        # rebuilding the table from the objects; qpdf 12 rebuilds no document
+        # without pages (qpdf 11 does).
+        version = qpdf_major_version()
+        if (document.page_count == 0 and update_has_empty_xref(saved, len(original))
+                and version >= 12):
+            pytest.skip(f"qpdf {version} cannot rebuild a document without pages from an empty "
+                        f"cross-reference section: {refused}")
+        raise
+    assert_reads_back_as(rewritten, document)
+
+
+def test_save_incremental_of_an_encrypted_document(pdf, pdfium_save):
     document = PdfDocument.load_from_file(pdf("encrypted"), "secret")
     saved = document.save_incremental()
     assert saved.startswith(read(pdf("encrypted")))
+    assert_same_save(saved, pdfium_save(read(pdf("encrypted")), b"secret"))
     with pytest.raises(ValueError, match="Password required"):
         PdfDocument.load_from_memory(saved)
     assert PdfDocument.load_from_memory(saved, "secret").metadata.title == "Plain fixture"
