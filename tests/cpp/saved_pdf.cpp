@@ -15,7 +15,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -244,13 +243,20 @@ bool update_has_empty_xref(const ByteArray& save, std::size_t loaded) {
 }
 
 int qpdf_major_version() {
+    static constexpr std::string_view prefix = "qpdf version ";
     const Run version = run("qpdf --version");
-    std::smatch found;
-    static const std::regex pattern(R"(qpdf version (\d+)\.)");
-    if (version.status != 0 || !std::regex_search(version.output, found, pattern)) {
+    const std::size_t at = version.output.find(prefix);
+    if (version.status != 0 || at == std::string::npos) {
         return 0;
     }
-    return std::stoi(found[1].str());
+    const std::size_t digits = at + prefix.size();
+    int major = 0;
+    for (std::size_t i = digits; i < version.output.size() &&
+                                 std::isdigit(static_cast<unsigned char>(version.output[i])) != 0;
+         ++i) {
+        major = major * 10 + (version.output[i] - '0');
+    }
+    return major;
 }
 
 ByteArray pdfium_save(const ByteArray& bytes, const std::string& password) {
