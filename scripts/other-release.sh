@@ -13,7 +13,9 @@
 #   VELLORA_CHROOT_ENGINE_ONLY=1  take the road for a release where no Python 3.12
 #                                 runs: set-up --system-only and the C++ tests only
 # Needs root. The chroot is kept in ${XDG_CACHE_HOME:-~/.cache}/vellora/chroot/CODENAME
-# and reused; every mount made here is undone on exit, also on failure or a signal.
+# and reused. Past the lock, the script runs again in mount and PID namespaces of
+# its own, so that the kernel ends each of the run's mounts and processes with it,
+# however it ends, and none of those mounts ever shows on this machine.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -38,27 +40,15 @@ case "$host_id/$host" in
     *) die "runs on Debian 12 or 13, not ${host_id:-?} ${host:-?}" ;;
 esac
 
+# Resolved once: /proc/mounts names the real path, whatever symlink or slash led here.
 base=${XDG_CACHE_HOME:-$HOME/.cache}/vellora/chroot
+mkdir -p "$base/logs/$other"
+base=$(cd "$base" && pwd -P)
 root=$base/$other
 marker=$root/.vellora-chroot-ready
 logs=$base/logs/$other
 copy_in=/root/vellora            # the tree's copy, as the chroot sees it
 copy=$root$copy_in
-mkdir -p "$base" "$logs"
-
-# One run at a time per chroot: a second one would share, and then pull, its mounts.
-exec 9>"$base/.$other.lock"
-if ! flock -n 9; then
-    say "waiting for another run of this script to release $root"
-    flock 9
-fi
-
-# --- mounts and processes, undone on every exit -----------------------------------
-
-child=""          # process group of the command running now, if any
-status=0
-# The traps' messages go here: a signal can come while a command's output goes to a log.
-exec 8>&2
 
 # Mount points at or under $1, in the order /proc/mounts lists them (octal escapes decoded).
 mounts_under() {
@@ -69,8 +59,78 @@ mounts_under() {
     done < /proc/mounts
 }
 
-# rm -rf that refuses while anything is mounted below: a bind mount of the host's
-# pyenv or /dev would be emptied through it.
+# --- on this machine: the lock, then the rest in namespaces of its own --------------
+
+if [ -z "${VELLORA_CHROOT_NAMESPACE:-}" ]; then
+    # One run at a time per chroot. Every process of the run inherits the lock, so
+    # the next run starts only once the last of them has gone.
+    exec 9>"$base/.$other.lock"
+    if ! flock -n 9; then
+        say "waiting for another run of this script to release $root"
+        flock 9
+    fi
+    # This script never mounts here: anything below the chroot is someone else's,
+    # and would be written through or emptied by the run.
+    left=$(mounts_under "$root")
+    if [ -n "$left" ]; then
+        die "mounted below $root on this machine, not by this run: $(echo "$left" | paste -sd' '); unmount them (umount -R) and run again"
+    fi
+    # setpriv: if this shell dies, even by SIGKILL, unshare does, and --kill-child
+    # then takes the namespace's first process, whose end ends all inside.
+    ns_run=(env VELLORA_CHROOT_NAMESPACE=1 setpriv --pdeathsig KILL
+            unshare --mount --propagation private --pid --fork --kill-child --mount-proc
+            "$BASH" "${BASH_SOURCE[0]}")
+    [ ${#cmd[@]} -eq 0 ] || ns_run+=(-- "${cmd[@]}")
+    if [ ${#cmd[@]} -gt 0 ] && [ -t 0 ]; then
+        # From a terminal in the foreground, so that CMD can read it.
+        "${ns_run[@]}" && exit 0 || exit $?
+    fi
+    # With job control on: without it, bash starts a background command with SIGINT
+    # ignored, and the namespace's first process could not trap it.
+    set -m
+    "${ns_run[@]}" < /dev/null &
+    ns=$!
+    set +m
+    # unshare ignores INT and TERM: the signal goes to the namespace's first
+    # process, and if that has not ended in 10 s, SIGKILL to unshare ends it.
+    stop() {
+        local first="" state
+        trap '' INT TERM HUP
+        { read -r first _ < "/proc/$ns/task/$ns/children"; } 2>/dev/null || true
+        [ -z "$first" ] || kill -s "$1" "$first" 2>/dev/null || true
+        for _ in $(seq 100); do
+            state=$(cut -d' ' -f3 "/proc/$ns/stat" 2>/dev/null || echo Z)
+            [ "$state" != Z ] || break
+            sleep 0.1
+        done
+        kill -KILL "$ns" 2>/dev/null || true
+        wait "$ns" 2>/dev/null || true
+        exit "$2"
+    }
+    trap 'stop INT 130' INT
+    trap 'stop TERM 143' TERM
+    trap 'stop HUP 129' HUP
+    wait "$ns" && exit 0 || exit $?
+fi
+
+# --- inside the namespaces: what is mounted from here on ends with the run ----------
+
+[ "$$" -eq 1 ] || die "VELLORA_CHROOT_NAMESPACE is set outside the script's own namespaces"
+
+# The message goes to fd 8: a signal can come while a command's output goes to a log.
+# Ending this process ends every other one in the namespace.
+exec 8>&2
+on_signal() {
+    trap '' INT TERM HUP
+    echo "other-release: stopped by SIG$1" >&8
+    exit "$2"
+}
+trap 'on_signal INT 130' INT
+trap 'on_signal TERM 143' TERM
+trap 'on_signal HUP 129' HUP
+
+# rm -rf that refuses while anything is mounted below: a bind mount of the same file
+# system is no other file system to --one-file-system.
 safe_rm() {
     local p
     for p in "$@"; do
@@ -82,79 +142,21 @@ safe_rm() {
     done
 }
 
-# Processes whose root is the chroot (a daemon a package started, a stray child).
-chroot_pids() {
-    local p
-    for p in /proc/[0-9]*; do
-        [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && echo "${p#/proc/}"
-    done
-    return 0
-}
-
-stop_processes() {
-    local pids i
-    if [ -n "$child" ] && kill -0 -- "-$child" 2>/dev/null; then
-        kill -TERM -- "-$child" 2>/dev/null || true
-        for i in $(seq 50); do kill -0 -- "-$child" 2>/dev/null || break; sleep 0.2; done
-        kill -KILL -- "-$child" 2>/dev/null || true
-    fi
-    child=""
-    pids=$(chroot_pids)
-    [ -n "$pids" ] || return 0
-    kill -TERM $pids 2>/dev/null || true
-    sleep 1
-    pids=$(chroot_pids)
-    [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
-}
-
-# Unmounts everything under the chroot, the most recent first. Returns 1 when
-# something stays mounted.
-unmount_all() {
-    local m left
-    while read -r m; do
-        [ -n "$m" ] || continue
-        umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null \
-            || echo "other-release: could not unmount $m" >&8
-    done < <(mounts_under "$root" | tac)
-    left=$(mounts_under "$root")
-    if [ -n "$left" ]; then
-        echo "other-release: still mounted: $(echo "$left" | tr '\n' ' ')" >&8
-        return 1
-    fi
-}
-
-cleanup() {
-    local rc=$?
-    trap '' INT TERM HUP
-    [ "$status" -ne 0 ] || status=$rc
-    stop_processes
-    if ! unmount_all; then
-        echo "other-release: left mounts behind under $root; unmount them by hand before removing it" >&8
-        [ "$status" -ne 0 ] || status=1
-    fi
-    exit "$status"
-}
-on_signal() {
-    echo "other-release: stopped by SIG$1" >&8
-    status=$2
-    exit "$2"
-}
-trap cleanup EXIT
-trap 'on_signal INT 130' INT
-trap 'on_signal TERM 143' TERM
-trap 'on_signal HUP 129' HUP
-
-# Runs "$@" (a command or a function) in its own process group, so that a signal to
-# this script stops all of it; waiting with `wait` lets the traps run at once.
+# Runs "$@" in the background and waits for it: bash runs a trap only between
+# foreground commands, and this way it runs at once.
 run() {
-    local rc=0
-    set -m
     "$@" < /dev/null &
-    child=$!
-    set +m
-    wait "$child" || rc=$?
-    child=""
-    return "$rc"
+    wait $!
+}
+
+# The text on stdin with this machine's apt URIs masked: one may carry a user and
+# a password, and apt's and debootstrap's logs name them.
+hide_uris() {
+    URIS=$uri_list awk 'BEGIN { n = split(ENVIRON["URIS"], u, "\n") }
+        { for (i = 1; i <= n; i++)
+              if (u[i] != "") while ((p = index($0, u[i])) > 0)
+                  $0 = substr($0, 1, p - 1) "<apt source>" substr($0, p + length(u[i]))
+          print; fflush() }'
 }
 
 # Runs "$@" with its output in log file $1; on failure shows the log's tail.
@@ -163,8 +165,8 @@ run_logged() {
     shift
     run "$@" > "$log" 2>&1 || rc=$?
     if [ "$rc" -ne 0 ]; then
-        echo "other-release: failed ($rc): $*; last lines of $log:" >&2
-        tail -n 40 "$log" >&2
+        { echo "other-release: failed ($rc): $*; last lines of $log:"; tail -n 40 "$log"; } \
+            | hide_uris >&2
     fi
     return "$rc"
 }
@@ -179,10 +181,6 @@ bind() {  # bind SRC [ro]: SRC at the same path inside the chroot
             || die "$dst did not become read-only"
     fi
 }
-
-# Left over by a run that was killed outright (we hold the lock, so they are not in use).
-stop_processes
-unmount_all || die "cannot clear old mounts under $root"
 
 # --- the host's apt entries for the other release ------------------------------------
 
@@ -269,8 +267,8 @@ if ! $have_security; then
             i=${#para_uri[@]}
             para_uri[i]=${mirror%/}-security; para_suites[i]=$other-security
             para_comps[i]=$mirror_comps; para_signed[i]=$keyring
-            say "no $host-security entry on this machine; using ${para_uri[i]} for $other-security" ;;
-        *) say "warning: no $host-security entry on this machine, so none for $other" ;;
+            say "no $host-security entry on this machine; $other-security from the archive beside $other's mirror" ;;
+        *) say "warning: no $host-security entry on this machine, and its mirror has not Debian's layout: $other runs without $other-security" ;;
     esac
 fi
 for i in "${!para_uri[@]}"; do
@@ -282,12 +280,17 @@ ${para_signed[i]:+Signed-By: ${para_signed[i]}
 }
 "
 done
+# Each URI as written and as apt shows it (without the user and password), the
+# longest first: a mirror's -security archive is masked whole.
+uri_list=$(for u in "${para_uri[@]}"; do
+               u=${u%/}; echo "$u"; echo "$u" | sed -E 's#^([^:/]+://)[^/@]*@#\1#'
+           done | awk '{ print length($0) "\t" $0 }' | sort -rn | cut -f2-)
 
 # --- the chroot ----------------------------------------------------------------------
 
 started=$SECONDS
 if [ ! -f "$marker" ]; then
-    apt_install debootstrap
+    run_logged "$logs/apt-host.log" apt_install debootstrap
     if [ -e "$root" ]; then
         say "$root is half-made: making it again"
         safe_rm "$root"
@@ -410,6 +413,8 @@ apt_in_chroot() {
 }
 
 say "apt-get update and upgrade in $other (log: $logs/apt.log)"
+# A run that ended mid-install left dpkg half-done.
+[ ! -f "$marker" ] || run_logged "$logs/dpkg.log" in_chroot dpkg --configure -a
 run_logged "$logs/apt.log" apt_in_chroot update
 [ -f "$marker" ] || echo "$other" > "$marker"
 run_logged "$logs/apt-upgrade.log" apt_in_chroot upgrade
@@ -418,6 +423,8 @@ say "$other_name chroot ready in $((SECONDS - started))s: $root"
 # --- Python 3.12 ----------------------------------------------------------------------
 
 pyenv_root=${PYENV_ROOT:-$HOME/.pyenv}
+[ ! -d "$pyenv_root" ] || pyenv_root=$(cd "$pyenv_root" && pwd -P)
+[ -z "${PYTHON:-}" ] || say "PYTHON is not used in the chroot: it takes a Python 3.12 from $pyenv_root"
 python=""
 why_no_python=""
 check='import sys, venv, ensurepip, ssl, hashlib, zlib, bz2, lzma, ctypes, pyexpat, sqlite3
@@ -494,7 +501,10 @@ done | tar -C "$repo" --null -T - -cf - | tar -C "$copy" -xf -
 [ -n "$python" ] && chroot_env+=("PYTHON=$python")
 
 # Runs a shell command line in the copy, inside the chroot.
-in_copy() { run in_chroot /bin/bash -c "cd $copy_in && $1"; }
+in_copy() { in_chroot /bin/bash -c "cd $copy_in && $1"; }
+# The same, its output shown as it comes and kept in test.log. As a pipeline, tee
+# included, it ends only once all of it is out: nothing prints after the verdict.
+in_copy_shown() { in_copy "$1" 2>&1 | tee "$logs/test.log" | hide_uris; }
 
 if [ ${#cmd[@]} -gt 0 ]; then
     say "in $other_name: $(printf '%q ' "${cmd[@]}")"
@@ -505,7 +515,6 @@ if [ ${#cmd[@]} -gt 0 ]; then
     else
         run in_chroot /bin/bash -c "cd $copy_in && exec \"\$@\"" bash "${cmd[@]}" || rc=$?
     fi
-    status=$rc
     exit "$rc"
 fi
 
@@ -528,48 +537,44 @@ rc_test=0
 if [ -n "$python" ]; then
     say "$other_name, Python $python"
     say "set-up and main example: bash scripts/setup.sh && .venv/bin/python examples/quickstart.py (log: $logs/setup.log)"
-    in_copy "bash scripts/setup.sh && .venv/bin/python examples/quickstart.py" \
+    run in_copy "bash scripts/setup.sh && .venv/bin/python examples/quickstart.py" \
         > "$logs/setup.log" 2>&1 || rc_setup=$?
     if [ "$rc_setup" -eq 0 ]; then
         # The main example's own output: what follows set-up's last line.
-        sed -n '/^set-up done/,$p' "$logs/setup.log"
+        sed -n '/^set-up done/,$p' "$logs/setup.log" | hide_uris
     else
         say "set-up or main example failed ($rc_setup); last lines of $logs/setup.log:"
-        tail -n 60 "$logs/setup.log"
+        tail -n 60 "$logs/setup.log" | hide_uris
     fi
     pdfium_report
     say "tests: bash scripts/test.sh"
-    in_copy "bash scripts/test.sh" > >(tee "$logs/test.log") 2>&1 || rc_test=$?
-    wait $! 2>/dev/null || true
+    run in_copy_shown "bash scripts/test.sh" || rc_test=$?
 else
     say "$other_name: THE PYTHON SUITE WAS NOT RUN THERE: no Python 3.12 runs in $other ($why_no_python)"
     say "set-up: bash scripts/setup.sh --system-only (log: $logs/setup.log)"
-    in_copy "bash scripts/setup.sh --system-only" > "$logs/setup.log" 2>&1 || rc_setup=$?
+    run in_copy "bash scripts/setup.sh --system-only" > "$logs/setup.log" 2>&1 || rc_setup=$?
     if [ "$rc_setup" -eq 0 ]; then
-        tail -n 1 "$logs/setup.log"
+        tail -n 1 "$logs/setup.log" | hide_uris
     else
         say "set-up failed ($rc_setup); last lines of $logs/setup.log:"
-        tail -n 60 "$logs/setup.log"
+        tail -n 60 "$logs/setup.log" | hide_uris
     fi
     pdfium_report
     if [ "$rc_setup" -eq 0 ]; then
         say "C++ engine tests with $other's cmake, ninja and python3"
         # With no venv, the shared configure step takes PATH's cmake, ninja and python3.
-        in_copy "bash scripts/cmake-configure.sh build-debian -DVELLORA_BUILD_BINDINGS=OFF \
+        run in_copy_shown "bash scripts/cmake-configure.sh build-debian -DVELLORA_BUILD_BINDINGS=OFF \
             && cmake --build build-debian && ctest --test-dir build-debian --output-on-failure -j \$(nproc)" \
-            > >(tee "$logs/test.log") 2>&1 || rc_test=$?
-        wait $! 2>/dev/null || true
+            || rc_test=$?
     fi
 fi
 
 if [ "$rc_setup" -ne 0 ] || [ "$rc_test" -ne 0 ]; then
     say "$other_name: FAILED (set-up and main example: exit $rc_setup, tests: exit $rc_test)"
-    status=1
-else
-    if [ -n "$python" ]; then
-        say "$other_name: set-up, main example and tests passed"
-    else
-        say "$other_name: set-up and C++ tests passed; the Python suite was not run"
-    fi
+    exit 1
 fi
-exit "$status"
+if [ -n "$python" ]; then
+    say "$other_name: set-up, main example and tests passed"
+else
+    say "$other_name: set-up and C++ tests passed; the Python suite was not run"
+fi
