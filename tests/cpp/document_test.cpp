@@ -342,21 +342,22 @@ protected:
 TEST_P(ApplyEditsTest, AcceptsAnyTextAndTouchesNothing) {
     const ByteArray by_pdfium = test::pdfium_save(test::read_fixture("plain.pdf"));
     auto document = test::open_fixture("plain.pdf");
-    const DocumentMetadata before = document->metadata();
+    // Saved straight after loading, as pdfium_save() is (see there).
     auto saved_before = document->save_incremental();
     ASSERT_TRUE(saved_before.has_value());
+    EXPECT_TRUE(test::same_save(*saved_before, by_pdfium));
 
     test::spy::reset();
     EXPECT_TRUE(document->apply_edits(GetParam()).has_value());
     EXPECT_TRUE(test::spy::events().empty());
 
-    EXPECT_EQ(document->page_count(), 1);
-    expect_same_metadata(document->metadata(), before);
     auto saved_after = document->save_incremental();
     ASSERT_TRUE(saved_after.has_value());
     EXPECT_TRUE(test::same_save(*saved_after, *saved_before));
-    EXPECT_TRUE(test::same_save(*saved_after, by_pdfium));
-    EXPECT_TRUE(test::reads_back_as(*saved_after, *test::open_fixture("plain.pdf")));
+    auto unedited = test::open_fixture("plain.pdf");
+    EXPECT_EQ(document->page_count(), 1);
+    expect_same_metadata(document->metadata(), unedited->metadata());
+    EXPECT_TRUE(test::reads_back_as(*saved_after, *unedited));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ApplyEditsTest,
@@ -387,10 +388,9 @@ TEST_P(SaveIncrementalTest, TwoIndependentArraysThatStartWithTheLoadedFile) {
     // PDFium's own save of the caller's bytes; it went through the spy too.
     const ByteArray by_pdfium = test::pdfium_save(original);
     auto document = open_case(c, original);
-    const std::int32_t pages = document->page_count();
-    const DocumentMetadata metadata = document->metadata();
     test::spy::reset();
 
+    // Saved straight after loading, as pdfium_save() is (see there).
     auto first = document->save_incremental();
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(test::spy::count("FPDF_SaveWithVersion"), 1);
@@ -415,8 +415,9 @@ TEST_P(SaveIncrementalTest, TwoIndependentArraysThatStartWithTheLoadedFile) {
 
     // The document stays usable, and what was saved is the same document
     // again for PDFium (for qpdf: the test below).
-    EXPECT_EQ(document->page_count(), pages);
-    expect_same_metadata(document->metadata(), metadata);
+    auto unsaved = open_case(c, original);
+    EXPECT_EQ(document->page_count(), unsaved->page_count());
+    expect_same_metadata(document->metadata(), unsaved->metadata());
     EXPECT_TRUE(test::reads_back_as(*second, *document));
     auto reloaded = load_from_memory(*second, "");
     ASSERT_TRUE(reloaded.has_value());
@@ -427,6 +428,12 @@ TEST_P(SaveIncrementalTest, QpdfReadsTheSameDocument) {
     const SaveCase& c = GetParam();
     const ByteArray original = test::read_fixture(c.fixture);
     auto document = open_case(c, original);
+    // Read first: builds that write what they parsed into the update (8073)
+    // then write the information dictionary and the page tree too.
+    document->metadata();
+    for (std::int32_t index = 0; index < document->page_count(); ++index) {
+        ASSERT_TRUE(document->get_page(index).has_value());
+    }
     auto saved = document->save_incremental();
     ASSERT_TRUE(saved.has_value());
     ByteArray by_qpdf;

@@ -48,9 +48,12 @@ int qpdf_major_version();
 // PDFium's own incremental save of `bytes` (FPDF_SaveWithVersion, as the
 // engine calls it) loaded from exactly those bytes, written into a sink of
 // this file's own: what save_incremental must give for the same input, up to
-// the /ID of same_save(). It calls PDFium through the spy like any caller, so
-// take it before spy::reset() in a test that counts calls. Throws when PDFium
-// does not load or save the bytes.
+// the /ID of same_save(), when it saves straight after loading. Only then:
+// PDFium may write into the update the objects it has parsed since loading
+// (8073 writes the information dictionary once it was read, the page tree
+// once a page was loaded). It calls PDFium through the spy like any caller,
+// so take it before spy::reset() in a test that counts calls. Throws when
+// PDFium does not load or save the bytes.
 ByteArray pdfium_save(const ByteArray& bytes, const std::string& password = "");
 
 // `bytes` load from memory as a document with the page count, page sizes,

@@ -105,7 +105,11 @@ def pdfium_save(pdfium_library):
     """pdfium_save(data, password=None): PDFium's own incremental save of
     exactly `data`, as the engine asks for it (FPDF_SaveWithVersion, version
     14), into a sink of this file's own: what save_incremental must give for
-    the same bytes, up to the /ID strings that assert_same_save allows.
+    the same bytes, up to the /ID strings that assert_same_save allows, when
+    it saves straight after loading. Only then: PDFium may write into the
+    update the objects it has parsed since loading (8073 writes the
+    information dictionary once it was read, the page tree once a page was
+    loaded).
     """
     library = pdfium_library
     library.FPDF_SaveWithVersion.restype = ctypes.c_int

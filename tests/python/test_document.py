@@ -252,13 +252,14 @@ def test_get_page_gives_a_new_page_every_time(multi):
                                    bytearray(b"[]"), "\u00e9\x00"], ids=repr)
 def test_apply_edits_accepts_any_text_and_changes_nothing(pdf, pdfium_save, edits):
     document = PdfDocument.load_from_file(pdf("multi"))
+    # Saved straight after loading, as pdfium_save is (see there).
     before = document.save_incremental()
+    assert_same_save(before, pdfium_save(read(pdf("multi"))))
     assert document.apply_edits(edits) is None
     assert document.apply_edits(edits_json=edits) is None
-    assert document.page_count == 3
     after = document.save_incremental()
     assert_same_save(after, before)
-    assert_same_save(after, pdfium_save(read(pdf("multi"))))
+    assert document.page_count == 3
     assert_reads_back_as(after, PdfDocument.load_from_file(pdf("multi")))
 
 
@@ -308,6 +309,11 @@ def test_save_incremental_is_pdfiums_own_save_of_the_callers_bytes(pdf, pdfium_s
 def test_qpdf_reads_the_save_as_the_same_document(pdf, tmp_path, name):
     original = read(pdf(name))
     document = PdfDocument.load_from_file(pdf(name))
+    # Read first: builds that write what they parsed into the update (8073)
+    # then write the information dictionary and the page tree too.
+    assert document.metadata is not None
+    for index in range(document.page_count):
+        document.get_page(index)
     saved = document.save_incremental()
     try:
         rewritten = qpdf_rewrite(saved, len(original), tmp_path)
