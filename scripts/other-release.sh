@@ -479,10 +479,9 @@ fi
 
 # --- the tree's copy ------------------------------------------------------------------
 
-# The tree's files as the work tree has them (tracked, and new ones not ignored);
-# the venv stays when it is for the
-# same Python (setup.sh and test.sh reinstall the module from the tree anyway),
-# and the build folders stay for an incremental build.
+# The venv stays when it is for the same Python (setup.sh and test.sh reinstall
+# the module from the tree anyway), and the build folders stay for an
+# incremental build.
 mkdir -p "$copy"
 keep=(.venv build build-debian build-py)
 # Without a Python that runs here the venv goes too: the shared configure step
@@ -490,13 +489,36 @@ keep=(.venv build build-debian build-py)
 if [ -z "$python" ] || ! grep -qsx "home = $(dirname "$python")" "$copy/.venv/pyvenv.cfg"; then
     safe_rm "$copy/.venv"
 fi
-while IFS= read -r -d '' entry; do
-    name=$(basename "$entry")
-    [[ " ${keep[*]} " == *" $name "* ]] || safe_rm "$entry"
-done < <(find "$copy" -mindepth 1 -maxdepth 1 -print0)
+# The tree's files as the work tree has them (tracked, and new ones not ignored),
+# unpacked beside the copy, then put into it only where they differ, with the time
+# of putting them there: a file written back with its own, older time would let an
+# incremental build take an object made from another tree's file for up to date.
+stage=$root/root/.vellora-tree
+safe_rm "$stage"
+mkdir -p "$stage"
 git -C "$repo" ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
     if [ -e "$repo/$f" ] || [ -L "$repo/$f" ]; then printf '%s\0' "$f"; fi
-done | tar -C "$repo" --null -T - -cf - | tar -C "$copy" -xf -
+done | tar -C "$repo" --null -T - -cf - | tar -C "$stage" -xf -
+kept=()
+for k in "${keep[@]}"; do kept+=(-path "$copy/$k" -prune -o); done
+# What the tree does not have (any more) goes.
+while IFS= read -r -d '' f; do
+    rel=${f#"$copy"/}
+    [ -f "$stage/$rel" ] || [ -L "$stage/$rel" ] || safe_rm "$f"
+done < <(find "$copy" -mindepth 1 "${kept[@]}" \( -type f -o -type l \) -print0)
+while IFS= read -r -d '' f; do
+    rel=${f#"$stage"/}
+    if [ -L "$f" ]; then
+        [ -L "$copy/$rel" ] && [ "$(readlink "$f")" = "$(readlink "$copy/$rel")" ] && continue
+    elif [ -f "$copy/$rel" ] && [ ! -L "$copy/$rel" ] && cmp -s "$f" "$copy/$rel" &&
+         [ "$(stat -c %a "$f")" = "$(stat -c %a "$copy/$rel")" ]; then
+        continue
+    fi
+    mkdir -p "$(dirname "$copy/$rel")"
+    safe_rm "$copy/$rel"
+    cp -P --preserve=mode "$f" "$copy/$rel"
+done < <(find "$stage" \( -type f -o -type l \) -print0)
+safe_rm "$stage"
 
 [ -n "$python" ] && chroot_env+=("PYTHON=$python")
 
