@@ -1,49 +1,143 @@
 # Finds a prebuilt PDFium: a directory with include/fpdfview.h and lib/ holding
 # libpdfium.so or libpdfiumlo.so, as a pdfium-binaries release lays it out.
-# Point PDFium_ROOT (variable or environment) at it.
+# Point PDFium_ROOT (variable or environment) at it, or set PDFium_INCLUDE_DIR
+# and PDFium_LIBRARY yourself (a split layout).
 #
 # Defines PDFium::PDFium, PDFium_INCLUDE_DIR, PDFium_LIBRARY, PDFium_LIBRARY_DIR.
 
-# find_path and find_library keep what they found in the cache and never look
-# again, so a build folder configured once would keep its first PDFium however
-# PDFium_ROOT changes. Look again when a found file is gone or lies outside the
-# root that is named now.
-# Paths are compared as written and with symbolic links resolved: a root may
-# be a link, and so may the library inside it.
+# The directory the cmake command runs from: relative paths that the user gives
+# are taken from there, never from the build folder.
+execute_process(COMMAND pwd OUTPUT_VARIABLE _pdfium_cwd OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+# The roots in the order a fresh folder searches them: the variable, then the
+# environment. A relative variable is stored back absolute, so that a re-run
+# from inside the build folder still means the same directory.
 set(_pdfium_roots "")
-foreach(_pdfium_root IN ITEMS "${PDFium_ROOT}" "$ENV{PDFium_ROOT}")
-  if(NOT _pdfium_root STREQUAL "")
-    file(REAL_PATH "${_pdfium_root}" _pdfium_real)
-    list(APPEND _pdfium_roots "${_pdfium_root}" "${_pdfium_real}")
+foreach(_pdfium_from IN ITEMS variable environment)
+  if(_pdfium_from STREQUAL "variable")
+    set(_pdfium_root "${PDFium_ROOT}")
+  else()
+    set(_pdfium_root "$ENV{PDFium_ROOT}")
   endif()
-endforeach()
-foreach(_pdfium_found IN ITEMS PDFium_INCLUDE_DIR PDFium_LIBRARY)
-  if(NOT ${_pdfium_found})
+  if(_pdfium_root STREQUAL "")
     continue()
   endif()
+  if(NOT IS_ABSOLUTE "${_pdfium_root}")
+    cmake_path(ABSOLUTE_PATH _pdfium_root BASE_DIRECTORY "${_pdfium_cwd}" NORMALIZE)
+    if(_pdfium_from STREQUAL "variable")
+      get_property(_pdfium_cached CACHE PDFium_ROOT PROPERTY TYPE SET)
+      if(_pdfium_cached)
+        set_property(CACHE PDFium_ROOT PROPERTY VALUE "${_pdfium_root}")
+      endif()
+      set(PDFium_ROOT "${_pdfium_root}")
+    endif()
+  endif()
+  list(APPEND _pdfium_roots "${_pdfium_root}")
+endforeach()
+list(REMOVE_DUPLICATES _pdfium_roots)
+set(_pdfium_first_root "")
+if(_pdfium_roots)
+  list(GET _pdfium_roots 0 _pdfium_first_root)
+endif()
+
+# find_path and find_library keep what they found in the cache and never look
+# again, so a build folder would keep its first PDFium however PDFium_ROOT
+# changes. What this module found itself is looked for again when it is gone or
+# lies outside the root a fresh folder would search first; what the user set
+# (-D, a cache file, an edit) is kept wherever it lies, and must exist.
+# "Found here" means: the value this module recorded when it found it, under
+# its own help text (a -D of the same path counts as the user's). An entry
+# without a record but with find's default help text was found by an earlier
+# version of this module, which followed the root the same way.
+set(_pdfium_doc_PDFium_INCLUDE_DIR "PDFium's public headers (fpdfview.h)")
+set(_pdfium_doc_PDFium_LIBRARY "The PDFium shared library")
+set(_pdfium_legacy_doc_PDFium_INCLUDE_DIR "Path to a file.")
+set(_pdfium_legacy_doc_PDFium_LIBRARY "Path to a library.")
+foreach(_pdfium_var IN ITEMS PDFium_INCLUDE_DIR PDFium_LIBRARY)
+  if(NOT ${_pdfium_var})
+    unset(_pdfium_found_${_pdfium_var} CACHE)
+    continue()
+  endif()
+  get_property(_pdfium_help CACHE ${_pdfium_var} PROPERTY HELPSTRING)
+  if(DEFINED CACHE{_pdfium_found_${_pdfium_var}})
+    set(_pdfium_ours FALSE)
+    if(_pdfium_help STREQUAL _pdfium_doc_${_pdfium_var}
+       AND "${${_pdfium_var}}" STREQUAL "$CACHE{_pdfium_found_${_pdfium_var}}")
+      set(_pdfium_ours TRUE)
+    endif()
+  else()
+    set(_pdfium_ours FALSE)
+    if(_pdfium_help STREQUAL _pdfium_legacy_doc_${_pdfium_var})
+      set(_pdfium_ours TRUE)
+    endif()
+  endif()
+
+  if(NOT _pdfium_ours)
+    unset(_pdfium_found_${_pdfium_var} CACHE)
+    set(_pdfium_path "${${_pdfium_var}}")
+    if(NOT IS_ABSOLUTE "${_pdfium_path}")
+      cmake_path(ABSOLUTE_PATH _pdfium_path BASE_DIRECTORY "${_pdfium_cwd}" NORMALIZE)
+      set_property(CACHE ${_pdfium_var} PROPERTY VALUE "${_pdfium_path}")
+      set(${_pdfium_var} "${_pdfium_path}")
+    endif()
+    if(NOT EXISTS "${_pdfium_path}")
+      message(FATAL_ERROR "${_pdfium_var} is set to ${_pdfium_path}, which does not exist. "
+                          "Set it to an existing path, or unset it (-U ${_pdfium_var}) to "
+                          "search PDFium_ROOT.")
+    endif()
+    continue()
+  endif()
+
+  # Compared as written and with symbolic links resolved: a root may be a
+  # link, and so may the library inside it.
   set(_pdfium_keep FALSE)
-  if(EXISTS "${${_pdfium_found}}")
-    set(_pdfium_keep TRUE)
-    if(_pdfium_roots)
-      set(_pdfium_keep FALSE)
-      file(REAL_PATH "${${_pdfium_found}}" _pdfium_real)
-      foreach(_pdfium_root IN LISTS _pdfium_roots)
-        foreach(_pdfium_path IN ITEMS "${${_pdfium_found}}" "${_pdfium_real}")
+  if(EXISTS "${${_pdfium_var}}")
+    if(_pdfium_first_root)
+      file(REAL_PATH "${_pdfium_first_root}" _pdfium_real_root)
+      file(REAL_PATH "${${_pdfium_var}}" _pdfium_real)
+      foreach(_pdfium_root IN ITEMS "${_pdfium_first_root}" "${_pdfium_real_root}")
+        foreach(_pdfium_path IN ITEMS "${${_pdfium_var}}" "${_pdfium_real}")
           cmake_path(IS_PREFIX _pdfium_root "${_pdfium_path}" NORMALIZE _pdfium_inside)
           if(_pdfium_inside)
             set(_pdfium_keep TRUE)
           endif()
         endforeach()
       endforeach()
+    else()
+      set(_pdfium_keep TRUE)
     endif()
   endif()
   if(NOT _pdfium_keep)
-    unset(${_pdfium_found} CACHE)
+    unset(${_pdfium_var} CACHE)
+    unset(_pdfium_found_${_pdfium_var} CACHE)
   endif()
 endforeach()
 
-find_path(PDFium_INCLUDE_DIR fpdfview.h PATH_SUFFIXES include)
-find_library(PDFium_LIBRARY NAMES pdfium pdfiumlo PATH_SUFFIXES lib)
+# Each root alone first, in order, by its absolute path; then the usual places.
+# find_package's own root search would take a relative root as written and
+# give a relative result, which no target may carry.
+foreach(_pdfium_var IN ITEMS PDFium_INCLUDE_DIR PDFium_LIBRARY)
+  set(_pdfium_searched_${_pdfium_var} FALSE)
+  if(NOT ${_pdfium_var})
+    set(_pdfium_searched_${_pdfium_var} TRUE)
+  endif()
+endforeach()
+foreach(_pdfium_root IN LISTS _pdfium_roots)
+  find_path(PDFium_INCLUDE_DIR fpdfview.h PATHS "${_pdfium_root}" PATH_SUFFIXES include
+            NO_DEFAULT_PATH DOC "${_pdfium_doc_PDFium_INCLUDE_DIR}")
+  find_library(PDFium_LIBRARY NAMES pdfium pdfiumlo PATHS "${_pdfium_root}" PATH_SUFFIXES lib
+               NO_DEFAULT_PATH DOC "${_pdfium_doc_PDFium_LIBRARY}")
+endforeach()
+find_path(PDFium_INCLUDE_DIR fpdfview.h PATH_SUFFIXES include NO_PACKAGE_ROOT_PATH
+          DOC "${_pdfium_doc_PDFium_INCLUDE_DIR}")
+find_library(PDFium_LIBRARY NAMES pdfium pdfiumlo PATH_SUFFIXES lib NO_PACKAGE_ROOT_PATH
+             DOC "${_pdfium_doc_PDFium_LIBRARY}")
+foreach(_pdfium_var IN ITEMS PDFium_INCLUDE_DIR PDFium_LIBRARY)
+  if(_pdfium_searched_${_pdfium_var} AND ${_pdfium_var})
+    set(_pdfium_found_${_pdfium_var} "${${_pdfium_var}}" CACHE INTERNAL
+        "What FindPDFium found for ${_pdfium_var}")
+  endif()
+endforeach()
 
 include(FindPackageHandleStandardArgs)
 find_package_handle_standard_args(PDFium REQUIRED_VARS PDFium_LIBRARY PDFium_INCLUDE_DIR)

@@ -61,10 +61,14 @@ apt_install() {
 }
 
 # Exports PDFium_ROOT: the one the user points at, else the directory that
-# scripts/provision-pdfium.sh makes from Debian's packages.
+# scripts/provision-pdfium.sh makes from Debian's packages. A relative root is
+# the user's, from where the command runs; the builds run elsewhere, so it is
+# made absolute here (as written, symbolic links kept).
 use_pdfium_root() {
     if [ -z "${PDFium_ROOT:-}" ]; then
         PDFium_ROOT=$(bash "$repo/scripts/provision-pdfium.sh")
+    elif [[ $PDFium_ROOT != /* ]]; then
+        PDFium_ROOT=$(realpath -ms -- "$PDFium_ROOT")
     fi
     export PDFium_ROOT
 }
