@@ -40,6 +40,10 @@ const SizeCase size_cases[] = {
     // 595.276 x 841.89 as PDFium keeps them, in single precision, widened exactly.
     {"A4InPoints", "sizes.pdf", 1, 595.2760009765625, 841.8900146484375},
     {"Landscape", "multi.pdf", 2, 842.0, 595.0},
+    // 612 x 792 turned by /Rotate: PDFium's size is the turned page's.
+    {"TurnedQuarter", "rotated.pdf", 0, 792.0, 612.0},
+    {"TurnedHalf", "rotated.pdf", 1, 612.0, 792.0},
+    {"TurnedThreeQuarters", "rotated.pdf", 2, 792.0, 612.0},
     {"Huge", "huge_mediabox.pdf", 0, 1e9, 1e9},
 };
 

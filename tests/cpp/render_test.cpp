@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -40,6 +41,9 @@ const SizeCase size_cases[] = {
     {"A4InPoints96", "sizes.pdf", 1, 96, 793, 1122},
     {"Letter110", "plain.pdf", 0, 110, 934, 1210},       // 612 * (110 / 72.0) is 934.99...
     {"Landscape150", "multi.pdf", 2, 150, 1754, 1239},
+    {"TurnedQuarter150", "rotated.pdf", 0, 150, 1650, 1275},
+    {"TurnedHalf150", "rotated.pdf", 1, 150, 1275, 1650},
+    {"TurnedThreeQuarters150", "rotated.pdf", 2, 150, 1650, 1275},
     {"WidthAtLibpngLimit", "strips.pdf", 0, 5000, 1000000, 6},
     {"HeightAtLibpngLimit", "strips.pdf", 1, 5000, 6, 1000000},
 };
@@ -224,6 +228,63 @@ TEST_P(RedPageTest, RedIsRedAndTheAnnotationIsNotDrawn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, RedPageTest, ::testing::Values(72, 96, 150));
+
+// A page turned by /Rotate is drawn as a viewer shows it: upright, in the
+// turned page's size, not stretched into the unturned one's. Each page of
+// rotated.pdf holds a black 100-point square; `left` to `bottom` are where a
+// viewer shows it, in points from the image's top left corner.
+struct TurnedCase {
+    const char* name;
+    std::int32_t index;
+    std::int32_t dpi;
+    double left;
+    double top;
+    double right;
+    double bottom;
+};
+
+const TurnedCase turned_cases[] = {
+    {"QuarterAt72", 0, 72, 36, 36, 136, 136},
+    {"QuarterAt150", 0, 150, 36, 36, 136, 136},
+    {"HalfAt150", 1, 150, 476, 36, 576, 136},
+    {"ThreeQuartersAt72", 2, 72, 656, 476, 756, 576},
+    {"ThreeQuartersAt150", 2, 150, 656, 476, 756, 576},
+};
+
+class TurnedPageTest : public ::testing::TestWithParam<TurnedCase> {};
+
+TEST_P(TurnedPageTest, IsDrawnUprightAndUnstretched) {
+    const TurnedCase& c = GetParam();
+    auto document = test::open_fixture("rotated.pdf");
+    auto image = test::open_page(*document, c.index)->render(c.dpi);
+    ASSERT_TRUE(image.has_value());
+    auto decoded = test::decode_png(image->data);
+    ASSERT_TRUE(decoded.has_value());
+
+    // The box of the dark pixels; anti-aliased edges are lighter and left out.
+    std::uint32_t left = decoded->width, top = decoded->height, right = 0, bottom = 0;
+    for (std::uint32_t y = 0; y < decoded->height; ++y) {
+        for (std::uint32_t x = 0; x < decoded->width; ++x) {
+            const test::Rgba pixel = decoded->at(x, y);
+            if (pixel[0] < 128 && pixel[1] < 128 && pixel[2] < 128) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+        }
+    }
+    ASSERT_LT(left, right) << "no square drawn";
+    const double scale = c.dpi / 72.0;
+    EXPECT_NEAR(left, c.left * scale, 1.0);
+    EXPECT_NEAR(top, c.top * scale, 1.0);
+    EXPECT_NEAR(right, c.right * scale, 1.0);
+    EXPECT_NEAR(bottom, c.bottom * scale, 1.0);
+    EXPECT_NEAR(right - left, bottom - top, 1.0) << "the square is stretched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TurnedPageTest, ::testing::ValuesIn(turned_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace vellora

@@ -32,6 +32,8 @@ def plain(pdf) -> PdfPage:
 @pytest.mark.parametrize("name, index, size", [
     ("plain", 0, (612.0, 792.0)), ("multi", 1, (595.0, 842.0)), ("multi", 2, (842.0, 595.0)),
     ("sizes", 1, (595.276, 841.89)), ("wide", 0, (14400.0, 10.0)),
+    # 612 x 792 turned by /Rotate 90, 180 and 270: the turned page's size.
+    ("rotated", 0, (792.0, 612.0)), ("rotated", 1, (612.0, 792.0)), ("rotated", 2, (792.0, 612.0)),
 ])
 def test_page_size(pdf, name, index, size):
     page = PdfDocument.load_from_file(pdf(name)).get_page(index)
@@ -59,12 +61,16 @@ def test_render_at_96_dpi(plain, call):
     assert (image.width, image.height) == (816, 1056)
 
 
-@pytest.mark.parametrize("dpi, size", [
-    (True, (8, 11)), (1, (8, 11)), (72, (612, 792)), (Index(150), (1275, 1650)),
-    (decimal.Decimal("150.9"), (1275, 1650)), (50, (425, 550)),
+@pytest.mark.parametrize("name, index, dpi, size", [
+    ("plain", 0, True, (8, 11)), ("plain", 0, 1, (8, 11)), ("plain", 0, 72, (612, 792)),
+    ("plain", 0, Index(150), (1275, 1650)), ("plain", 0, decimal.Decimal("150.9"), (1275, 1650)),
+    ("plain", 0, 50, (425, 550)),
+    # Turned pages follow the turned size: 792 x 612 points at 150 dpi.
+    ("rotated", 0, 150, (1650, 1275)), ("rotated", 1, 150, (1275, 1650)),
+    ("rotated", 2, 150, (1650, 1275)),
 ], ids=repr)
-def test_render_sizes(plain, dpi, size):
-    image = plain.render(dpi)
+def test_render_sizes(pdf, name, index, dpi, size):
+    image = PdfDocument.load_from_file(pdf(name)).get_page(index).render(dpi)
     assert (image.width, image.height) == size
     assert decode(image).size == size
 
@@ -125,6 +131,24 @@ def test_render_at_twice_the_dpi_scales_the_square(pdf):
     assert decoded.size == (1224, 1584)
     assert decoded.getpixel((400, 1584 - 400)) == (255, 0, 0, 255)
     assert decoded.getpixel((190, 1584 - 400)) == (255, 255, 255, 255)
+
+
+# Each page of rotated.pdf holds a black 100-point square; the box is where a
+# viewer shows it, in points from the top left corner of the turned page.
+@pytest.mark.parametrize("index, dpi, box", [
+    (0, 72, (36, 36, 136, 136)), (0, 150, (36, 36, 136, 136)),
+    (1, 150, (476, 36, 576, 136)),
+    (2, 72, (656, 476, 756, 576)), (2, 150, (656, 476, 756, 576)),
+], ids=["quarter at 72", "quarter at 150", "half at 150", "three quarters at 72",
+        "three quarters at 150"])
+def test_turned_page_is_drawn_upright_and_unstretched(pdf, index, dpi, box):
+    decoded = decode(PdfDocument.load_from_file(pdf("rotated")).get_page(index).render(dpi))
+    # The dark pixels only: anti-aliased edges are lighter.
+    dark = decoded.convert("L").point(lambda value: 255 if value < 128 else 0)
+    left, top, right, bottom = dark.getbbox()
+    scale = dpi / 72
+    assert (left, top, right, bottom) == pytest.approx([side * scale for side in box], abs=1)
+    assert right - left == pytest.approx(bottom - top, abs=1), "the square is stretched"
 
 
 @pytest.mark.parametrize("name, index, text", [
