@@ -31,6 +31,16 @@ def fixtures_dir(tmp_path_factory: pytest.TempPathFactory) -> Path:
 
 
 @pytest.fixture(scope="session")
+def long_calls_pdf(tmp_path_factory: pytest.TempPathFactory) -> Path:
+    """long_calls.pdf, on which every engine call takes milliseconds or more
+    (make_fixtures.py --long-calls)."""
+    out = tmp_path_factory.mktemp("long-calls")
+    subprocess.run([sys.executable, str(FIXTURE_SCRIPT), "--long-calls", str(out)], check=True,
+                   capture_output=True, text=True)
+    return out / "long_calls.pdf"
+
+
+@pytest.fixture(scope="session")
 def pdf(fixtures_dir: Path):
     """pdf("plain") -> the path of plain.pdf, as str."""
 
