@@ -78,12 +78,12 @@ cd "$repo"
 LSAN_OPTIONS=$(lsan_options "$build/lsan-pytest.supp") \
 LD_PRELOAD="$libasan $libubsan" "$san_venv/bin/python" -m pytest -p no:cacheprovider \
     --junitxml="$build/pytest.xml" "$@"
-# A test that skips here but ran in the plain run (scripts/test.sh) fails the run.
+# A test that passed in the plain run (scripts/test.sh) and did not pass here fails the run.
 if [ -f "$repo/build/pytest.xml" ]; then
     "$san_venv/bin/python" "$repo/tests/sanitizer/ran_there_too.py" \
         "$repo/build/pytest.xml" "$build/pytest.xml"
 else
-    echo "sanitize: no report of a plain run (bash scripts/test.sh) to compare the skips with"
+    echo "sanitize: no report of a plain run (bash scripts/test.sh) to compare with"
 fi
 
 echo "== every road of the module in one import, without the re-import entry"
