@@ -15,6 +15,10 @@ class Index:
     def __index__(self) -> int:
         return self.value
 
+    # Test ids are made from repr: no address, so that two runs name them alike.
+    def __repr__(self) -> str:
+        return f"Index({self.value})"
+
 
 class FloatSub(float):
     pass

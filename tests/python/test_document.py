@@ -50,7 +50,7 @@ def test_non_ascii_path_as_str_and_as_utf8_bytes(pdf, tmp_path):
 
 
 @pytest.mark.parametrize("path", [pathlib.Path("x.pdf"), None, 1, 1.5, ["x.pdf"], memoryview(b"x")],
-                         ids=repr)
+                         ids=["Path", "None", "int", "float", "list", "memoryview"])
 def test_load_from_file_refuses_path_types(path):
     with pytest.raises(TypeError, match=INCOMPATIBLE):
         PdfDocument.load_from_file(path)

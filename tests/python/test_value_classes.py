@@ -16,14 +16,22 @@ from tools import run_tool
 from vellora import DevicePoint, DocumentMetadata, PageImage, Point2D
 
 
+# Each with a repr of its own: the test ids are made from it, and two runs
+# must name them alike.
 class Floaty:
     def __float__(self) -> float:
         return 2.5
+
+    def __repr__(self) -> str:
+        return "Floaty()"
 
 
 class IntOnly:
     def __int__(self) -> int:
         return 7
+
+    def __repr__(self) -> str:
+        return "IntOnly()"
 
 
 class IntSub(int):
