@@ -48,9 +48,8 @@ builds_with() {
         || { cat "$work/build.log" >&2; fail "the build with $headers and $libdir does not build"; }
     grep -qF -- "-isystem $headers " "$build/compile_commands.json" \
         || fail "no compile command takes the headers in $headers"
-    runpath=$(readelf -d "$exe" | grep -E 'R(UN)?PATH' || true)
-    [[ $runpath == *"[$libdir]"* || $runpath == *"[$libdir:"* || $runpath == *":$libdir]"* \
-       || $runpath == *":$libdir:"* ]] || fail "the tests' run path is '$runpath', not $libdir"
+    runpath=$(readelf -d "$exe" | sed -n 's/.*R\(UN\)\?PATH.*\[\(.*\)\]$/\2/p')
+    [[ ":$runpath:" == *":$libdir:"* ]] || fail "the tests' run path is '$runpath', not $libdir"
     for copy in "${copies[@]}"; do
         [[ $headers == "$copy"/* || $libdir == "$copy"/* ]] && continue
         ! grep -qF -- "$copy/" "$build/compile_commands.json" \
