@@ -79,24 +79,25 @@ def test_the_counter_runs_whenever_the_lock_is_let_go(counter):
     assert counter.counted_during(lambda: time.sleep(0.05) or "slept") > 0
 
 
-def render(path: Path, data: bytes) -> Callable[[], object]:
+def render(path: Path) -> Callable[[], object]:
     page = PdfDocument.load_from_file(str(path)).get_page(0)
     return lambda: page.render(300)
 
 
-def extract_text(path: Path, data: bytes) -> Callable[[], object]:
+def extract_text(path: Path) -> Callable[[], object]:
     return PdfDocument.load_from_file(str(path)).get_page(0).extract_text
 
 
-def load_from_file(path: Path, data: bytes) -> Callable[[], object]:
+def load_from_file(path: Path) -> Callable[[], object]:
     return lambda: PdfDocument.load_from_file(str(path))
 
 
-def load_from_memory(path: Path, data: bytes) -> Callable[[], object]:
+def load_from_memory(path: Path) -> Callable[[], object]:
+    data = path.read_bytes()
     return lambda: PdfDocument.load_from_memory(data)
 
 
-def save_incremental(path: Path, data: bytes) -> Callable[[], object]:
+def save_incremental(path: Path) -> Callable[[], object]:
     return PdfDocument.load_from_file(str(path)).save_incremental
 
 
@@ -105,6 +106,6 @@ def save_incremental(path: Path, data: bytes) -> Callable[[], object]:
                          ids=["render at 300 dpi", "extract_text", "load_from_file",
                               "load_from_memory", "save_incremental"])
 def test_no_other_thread_runs_during_a_long_engine_call(counter, long_calls_pdf, prepare):
-    call = prepare(long_calls_pdf, long_calls_pdf.read_bytes())
+    call = prepare(long_calls_pdf)
     counted = counter.counted_during(call)
     assert counted == 0, f"another thread counted {counted} times during the call"
