@@ -60,6 +60,14 @@ apt_install() {
         "${missing[@]}" >&2
 }
 
+# A tar, on stdout, of this tree's files as the work tree has them: tracked
+# ones and new ones not ignored, but none that is gone.
+tree_tar() {
+    git -C "$repo" ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
+        if [ -e "$repo/$f" ] || [ -L "$repo/$f" ]; then printf '%s\0' "$f"; fi
+    done | tar -C "$repo" --null -T - -cf -
+}
+
 # Exports PDFium_ROOT: the one the user points at, else the directory that
 # scripts/provision-pdfium.sh makes from Debian's packages. A relative root is
 # the user's, from where the command runs; the builds run elsewhere, so it is

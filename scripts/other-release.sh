@@ -489,16 +489,14 @@ keep=(.venv build build-debian build-py)
 if [ -z "$python" ] || ! grep -qsx "home = $(dirname "$python")" "$copy/.venv/pyvenv.cfg"; then
     safe_rm "$copy/.venv"
 fi
-# The tree's files as the work tree has them (tracked, and new ones not ignored),
-# unpacked beside the copy, then put into it only where they differ, with the time
-# of putting them there: a file written back with its own, older time would let an
-# incremental build take an object made from another tree's file for up to date.
+# The tree's files as the work tree has them, unpacked beside the copy, then put
+# into it only where they differ, with the time of putting them there: a file
+# written back with its own, older time would let an incremental build take an
+# object made from another tree's file for up to date.
 stage=$root/root/.vellora-tree
 safe_rm "$stage"
 mkdir -p "$stage"
-git -C "$repo" ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
-    if [ -e "$repo/$f" ] || [ -L "$repo/$f" ]; then printf '%s\0' "$f"; fi
-done | tar -C "$repo" --null -T - -cf - | tar -C "$stage" -xf -
+tree_tar | tar -C "$stage" -xf -
 kept=()
 for k in "${keep[@]}"; do kept+=(-path "$copy/$k" -prune -o); done
 # What the tree does not have (any more) goes.
