@@ -2,10 +2,10 @@
 
 Usage: ran_there_too.py PLAIN_REPORT SANITIZER_REPORT (pytest's JUnit XML files)
 
-A test that the sanitizer run skips, fails, leaves out (deselected, or never
-collected) or skips with its whole module (one entry with an empty class
-name) says nothing about the sanitized module, so each is named and fails the
-check. A report that cannot be read, or that holds no test, fails it too.
+A test that the sanitizer run skips, fails (a failure, or an error in its
+set-up or tear-down), leaves out (deselected, or never collected) or skips
+with its whole module (one entry with an empty class name) says nothing about
+the sanitized module, so each is named and fails the check. A report that cannot be read, or that holds no test, fails it too.
 Exit status: 0 when every test ran, 1 when some did not, 2 for a bad report.
 """
 

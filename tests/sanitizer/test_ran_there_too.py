@@ -16,6 +16,8 @@ PAGE, LOCK = "tests.python.test_page", "tests.python.test_lock"
 def case(classname: str, name: str, outcome: str = "passed") -> str:
     inner = {"passed": "", "skipped": '<skipped message="no">why</skipped>',
              "failed": '<failure message="assert">trace</failure>',
+             # pytest's entry for a failed set-up or tear-down.
+             "error": '<error message="failed on teardown">trace</error>',
              "module skipped": '<skipped message="collection skipped">why</skipped>'}[outcome]
     return f'<testcase classname="{classname}" name="{name}" time="0.001">{inner}</testcase>'
 
@@ -56,6 +58,8 @@ def test_reports_that_agree_pass(tmp_path, sanitized):
      [f"{PAGE}::test_b[72]: skipped here"]),
     (report(case(PAGE, "test_a"), case(PAGE, "test_b[72]", "failed"), LOCK_CASES),
      [f"{PAGE}::test_b[72]: failed here"]),
+    (report(case(PAGE, "test_a"), case(PAGE, "test_b[72]", "error"), LOCK_CASES),
+     [f"{PAGE}::test_b[72]: failed here"]),
     (report(case(PAGE, "test_a"), LOCK_CASES),
      [f"{PAGE}::test_b[72]: missing from the report"]),
     (report(case(PAGE, "test_a"), case(PAGE, "test_b[72]"), case("", LOCK, "module skipped")),
@@ -64,8 +68,12 @@ def test_reports_that_agree_pass(tmp_path, sanitized):
     (report(case(PAGE, "test_a"), case(PAGE, "test_b[72]")),
      [f"{LOCK}.TestThreads::test_e: missing from the report",
       f"{LOCK}::test_d: missing from the report"]),
-], ids=["skipped here", "failed here", "one missing", "module skipped whole",
-        "module deselected"])
+    # A module that fails to import: one error entry with its name alone.
+    (report(case(PAGE, "test_a"), case(PAGE, "test_b[72]"), case("", LOCK, "error")),
+     [f"{LOCK}.TestThreads::test_e: missing from the report",
+      f"{LOCK}::test_d: missing from the report"]),
+], ids=["skipped here", "failed here", "error here", "one missing", "module skipped whole",
+        "module deselected", "module did not collect"])
 def test_a_test_that_did_not_pass_here_fails_and_is_named(tmp_path, sanitized, named):
     result = run(PLAIN, sanitized, tmp_path)
     assert result.returncode == 1, result.stdout
