@@ -21,12 +21,14 @@ $system_only || need_python312
 
 # clang 19 with its runtimes (libFuzzer, sanitizers) for scripts/fuzz.sh: Debian
 # 12's default clang (14) lacks C++23's <expected>; clang-19 is in both 12 and 13.
+# llvm-19 has the symbolizer that its runtime looks for: fuzz.sh tells whose
+# fault a report is by the names of its frames.
 # locales: the sources localedef compiles a comma-decimal locale from, for the
 # test that the text forms ignore the C locale. PDFium is not among them: with
 # PDFium_ROOT set it is the user's, and without it provisioning installs
 # libreoffice-core-nogui and what it needs itself.
 packages=(g++ binutils pkg-config ninja-build libpng-dev libspdlog-dev libfmt-dev
-          libgtest-dev libbenchmark-dev qpdf clang-19 libclang-rt-19-dev locales)
+          libgtest-dev libbenchmark-dev qpdf clang-19 libclang-rt-19-dev llvm-19 locales)
 # Without the venv, the engine's build and its fixture script take Debian's own.
 $system_only && packages+=(cmake python3)
 apt_install "${packages[@]}"
