@@ -25,6 +25,10 @@ for v in 21 20 19 18 17 16; do
     fi
 done
 [ -n "$clang" ] || { echo "no clang (16 or newer) with libFuzzer; run scripts/setup.sh" >&2; exit 1; }
+# Debian's runtime looks only for its own version's symbolizer. Without names
+# the allocator, interceptor and libFuzzer frames cannot be told from ours.
+symbolizer=/usr/lib/llvm-$clang/bin/llvm-symbolizer
+[ -x "$symbolizer" ] || { echo "no $symbolizer (package llvm-$clang); run scripts/setup.sh" >&2; exit 1; }
 
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer"
 bash "$repo/scripts/cmake-configure.sh" "$build" \
@@ -48,12 +52,14 @@ mkdir -p "$seeds" "$corpus" "$artifacts" "$faults"
 
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:\
 detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:\
-malloc_context_size=40:symbolize=1"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:report_error_type=1"
+malloc_context_size=40:symbolize=1:external_symbolizer_path=$symbolizer"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:report_error_type=1:\
+external_symbolizer_path=$symbolizer"
 
-# "ours" or "pdfium": who owns the innermost frames of the report in $1. Frames
-# of the sanitizer runtime, libFuzzer, libc and the C++ runtime are skipped; the
-# first frame left decides. UBSan reports come only from our instrumented code.
+# "ours", "pdfium" or "unknown": who owns the innermost frames of the report in
+# $1. Frames of the sanitizer runtime, libFuzzer, libc and the C++ runtime are
+# skipped; the first frame left decides. UBSan reports come only from our
+# instrumented code.
 classify() {
     local log=$1
     if grep -q 'runtime error:' "$log"; then
@@ -64,11 +70,12 @@ classify() {
         /^ +#[0-9]+ 0x/ {
             frame = $0
             if (frame ~ /libclang_rt|compiler-rt|sanitizer_common|\/asan\/|\/lsan\/|\/ubsan\/|\/fuzzer\/|libc\.so|libc-|libstdc\+\+|libgcc_s|libm\.so|ld-linux/) next
-            if (frame ~ / in (__interceptor_|__asan_|__lsan_|__sanitizer_|fuzzer::|operator new|operator delete|malloc|calloc|realloc|free|__libc_|__GI_|raise|abort)/) next
-            if (frame ~ /libpdfiumlo\.so|libopenjp2|liblcms2|libjpeg|libfreetype|libicu|libabsl|libz\.so/) print "pdfium"; else print "ours"
+            if (frame ~ / in (___?interceptor_|__asan|__lsan|__ubsan|__sanitizer|__interception|fuzzer::|operator new|operator delete|malloc|calloc|realloc|free|mem(cpy|move|set|cmp)|str(len|nlen|cpy|ncpy|cmp|ncmp|chr|dup)|__libc_|__GI_|raise|abort)/) next
+            if (frame ~ /libpdfiumlo\.so|libopenjp2|liblcms2|libjpeg|libfreetype|libicu|libabsl|libz\.so/) owner = "pdfium"; else owner = "ours"
             exit
         }
-    ' "$log" | head -n 1
+        END { print owner == "" ? "unknown" : owner }
+    ' "$log"
 }
 
 deadline=$(( $(date +%s) + seconds ))
@@ -97,6 +104,10 @@ while :; do
         tail -n 60 "$log" >&2
         exit 1
     fi
+    if grep -qiE '^==[0-9]+==(WARNING|ERROR):.*symbolizer' "$log"; then
+        echo "fuzz: the symbolizer failed on the report, so its frames cannot be told apart: $log" >&2
+        exit 1
+    fi
     owner=$(classify "$log")
     sed -n '/^==[0-9]*==ERROR\|runtime error\|^SUMMARY\|ERROR: libFuzzer/,/^$/p' "$log" | head -n 80
     if [ "$owner" = pdfium ]; then
@@ -107,7 +118,10 @@ while :; do
     else
         ours=$(( ours + 1 ))
         cp "$log" "$artifacts/$input.log"
-        echo "FAULT in our code: $artifacts/$input (report: $artifacts/$input.log)" >&2
+        # With no frame to decide, it is not shown to be PDFium's: ours too.
+        why=""
+        [ "$owner" = ours ] || why=" (no frame of the report decides)"
+        echo "FAULT in our code$why: $artifacts/$input (report: $artifacts/$input.log)" >&2
         break
     fi
 done
