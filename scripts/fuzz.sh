@@ -1,19 +1,54 @@
 #!/usr/bin/env bash
 # Fuzzes the engine with libFuzzer (clang, ASan + UBSan + leak checks) for a
-# bounded time, seeded with the fixture PDFs and the committed regressions.
+# bounded time, seeded with the fixture PDFs, the committed regressions and any
+# seeds given.
 #
-# Usage: scripts/fuzz.sh [seconds]   (default 60, or $VELLORA_FUZZ_SECONDS)
+# Usage: scripts/fuzz.sh [seconds] [seed file or directory ...]
+#        (seconds: default 60, or $VELLORA_FUZZ_SECONDS)
 #
-# Fails on any crash, leak, hang or sanitizer report whose innermost frames are
-# in our code. A report whose innermost frames lie wholly inside PDFium is a
-# fault of the dependency: its input is kept under build-fuzz/dependency-faults/
-# (never in the committed corpus, so CI does not replay it) and the run goes on.
+# Fails on any crash, leak, hang, memory blow-up or sanitizer report whose
+# innermost frames are in our code. One whose innermost frames (for memory: the
+# allocating frames) lie inside PDFium or the libraries it uses is a fault of
+# the dependency: its input is kept under build-fuzz/dependency-faults/ (never
+# in the committed corpus, so CI does not replay it), taken out of this run's
+# seeds and corpus, and the run goes on. After the build, the run ends within
+# its seconds plus two minutes (grace, below); when a watchdog has to stop
+# libFuzzer, nobody can tell whose fault it was and the run fails.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+usage() {
+    echo "usage: $0 [seconds] [seed file or directory ...]" >&2
+    exit 2
+}
 seconds=${1:-${VELLORA_FUZZ_SECONDS:-60}}
+[[ $seconds =~ ^[0-9]+$ ]] || usage
+[ $# -eq 0 ] || shift
+extra_seeds=("$@")
+for seed in "${extra_seeds[@]}"; do
+    [ -e "$seed" ] || { echo "fuzz: no seed file or directory $seed" >&2; usage; }
+done
 build=$repo/build-fuzz
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+
+# Memory. libFuzzer's own RSS limit is off: before it writes the input it
+# prints a memory profile, which under ASan walks every live block for many
+# minutes. ASan's background thread stops a round past memory_mb instead, and
+# libFuzzer still writes the input. That report names no allocation, and ASan's
+# soft limit, which would, leaves no input (libFuzzer's death callback
+# allocates and dies in it again), so the input is replayed alone under the
+# soft limit at replay_mb: the first allocation past it dies with its stack.
+# One malloc of malloc_mb or more libFuzzer reports at the call, with its stack.
+memory_mb=2048
+replay_mb=1024
+malloc_mb=1024
+unit_timeout=20
+# Time. A round's watchdog fires round_grace after its share of the time and a
+# replay's after replay_limit, each killing 10 s later; with those, the run
+# ends within grace of its deadline.
+round_grace=50
+replay_limit=45
+grace=120
 
 # The newest clang with a libFuzzer runtime; clang 14 lacks C++23's <expected>.
 clang=""
@@ -49,8 +84,23 @@ faults=$build/dependency-faults
 rm -rf "$work"
 mkdir -p "$seeds" "$corpus" "$artifacts" "$faults"
 "$venv/bin/python" "$repo/tests/fixtures/make_fixtures.py" "$seeds" >/dev/null
+# Copies, so that taking a faulting input out of the seeds never touches the
+# committed folder or the caller's. Names beginning with a dot are not inputs.
+copy_seeds() {
+    local prefix=$1 from=$2 file n=0
+    while IFS= read -r -d '' file; do
+        n=$(( n + 1 ))
+        cp -- "$file" "$seeds/$prefix-$n-$(basename -- "$file")"
+    done < <(find "$from" -type f ! -name '.*' -print0 | sort -z)
+}
+copy_seeds regression "$repo/fuzz/regressions"
+i=0
+for seed in "${extra_seeds[@]}"; do
+    i=$(( i + 1 ))
+    copy_seeds "extra$i" "$seed"
+done
 
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:\
+asan_options="detect_leaks=1:halt_on_error=1:abort_on_error=0:\
 detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:\
 malloc_context_size=40:symbolize=1:external_symbolizer_path=$symbolizer"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:report_error_type=1:\
@@ -78,7 +128,27 @@ classify() {
     ' "$log"
 }
 
+# Runs "$@" (a libFuzzer command) with its output in $log, stopped by a
+# watchdog after $limit seconds and killed 10 seconds later: a libFuzzer busy
+# with a report may never act on SIGTERM. Sets status.
+bounded() {
+    local limit=$1 log=$2
+    shift 2
+    set +e
+    # --foreground: libFuzzer stays in our process group, so ^C reaches it.
+    timeout --foreground -k 10 "$limit" "$@" >"$log" 2>&1
+    status=$?
+    set -e
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+        tail -n 20 "$log" >&2
+        echo "fuzz: libFuzzer did not stop within ${limit}s and was killed (status $status);" \
+             "nobody can tell whose fault that was (report: $log)" >&2
+        exit 1
+    fi
+}
+
 deadline=$(( $(date +%s) + seconds ))
+echo "fuzz: fuzzing from $(date +%s) for ${seconds}s (ends by ${grace}s after that)"
 round=0
 ours=0
 while :; do
@@ -86,16 +156,16 @@ while :; do
     [ "$left" -gt 0 ] || break
     round=$(( round + 1 ))
     log=$work/round-$round.log
-    set +e
     # stdout (the engine's log records) is closed; the reports go to stderr.
     # PDFium is not instrumented, so coverage sees only our code: -keep_seed keeps
     # every fixture as a parent of mutations even when it adds none.
-    "$fuzzer" -max_total_time="$left" -timeout=20 -rss_limit_mb=3072 -close_fd_mask=1 \
+    ASAN_OPTIONS="$asan_options:hard_rss_limit_mb=$memory_mb" \
+        bounded $(( left + round_grace )) "$log" \
+        "$fuzzer" -max_total_time="$left" -timeout="$unit_timeout" -rss_limit_mb=0 \
+        -malloc_limit_mb="$malloc_mb" -close_fd_mask=1 \
         -dict="$repo/fuzz/pdf.dict" -keep_seed=1 \
         -print_final_stats=1 -artifact_prefix="$artifacts/" \
-        "$corpus" "$seeds" "$repo/fuzz/regressions" >"$log" 2>&1
-    status=$?
-    set -e
+        "$corpus" "$seeds"
     tail -n 3 "$log"
     [ "$status" -ne 0 ] || break
     input=$(ls -t "$artifacts" 2>/dev/null | head -n 1)
@@ -104,20 +174,45 @@ while :; do
         tail -n 60 "$log" >&2
         exit 1
     fi
-    if grep -qiE '^==[0-9]+==(WARNING|ERROR):.*symbolizer' "$log"; then
-        echo "fuzz: the symbolizer failed on the report, so its frames cannot be told apart: $log" >&2
+    # The report is kept with the input; the frames of $stack decide whose it is.
+    report=$log
+    stack=$log
+    if grep -q 'AddressSanitizer: hard rss limit exhausted' "$log"; then
+        stack=$work/round-$round.replay.log
+        ASAN_OPTIONS="$asan_options:soft_rss_limit_mb=$replay_mb" \
+            bounded "$replay_limit" "$stack" \
+            "$fuzzer" -timeout="$unit_timeout" -rss_limit_mb=0 -malloc_limit_mb="$malloc_mb" \
+            -close_fd_mask=1 "$artifacts/$input"
+        report=$work/round-$round.both.log
+        cat "$log" "$stack" >"$report"
+        if [ "$status" -eq 0 ]; then
+            cp "$report" "$artifacts/$input.log"
+            echo "fuzz: the process went past ${memory_mb} MB on $artifacts/$input, which alone" \
+                 "stays under ${replay_mb} MB; nobody can tell whose memory that was" \
+                 "(report: $artifacts/$input.log)" >&2
+            exit 1
+        fi
+    fi
+    if grep -qiE '^==[0-9]+==(WARNING|ERROR):.*symbolizer' "$report"; then
+        echo "fuzz: the symbolizer failed on the report, so its frames cannot be told apart: $report" >&2
         exit 1
     fi
-    owner=$(classify "$log")
-    sed -n '/^==[0-9]*==ERROR\|runtime error\|^SUMMARY\|ERROR: libFuzzer/,/^$/p' "$log" | head -n 80
+    owner=$(classify "$stack")
+    # Each report from its first line to its summary, without the memory map.
+    awk '/ERROR|runtime error|rss limit exhausted/ { on = 1 } on && !/^\t0x/ { print }
+         /^SUMMARY/ { on = 0 }' "$report" | head -n 80
     if [ "$owner" = pdfium ]; then
-        # Not ours to fix, and not replayed in CI; the loop starts again.
+        # Not ours to fix, and not replayed in CI. The loop starts again without
+        # it: libFuzzer would run a seed or corpus file with these bytes first.
         mv "$artifacts/$input" "$faults/"
-        cp "$log" "$faults/$input.log"
+        cp "$report" "$faults/$input.log"
+        size=$(stat -c %s "$faults/$input")
+        find "$seeds" "$corpus" -type f -size "${size}c" \
+            -exec cmp -s "$faults/$input" {} \; -delete
         echo "dependency fault inside PDFium: $faults/$input (report: $faults/$input.log)"
     else
         ours=$(( ours + 1 ))
-        cp "$log" "$artifacts/$input.log"
+        cp "$report" "$artifacts/$input.log"
         # With no frame to decide, it is not shown to be PDFium's: ours too.
         why=""
         [ "$owner" = ours ] || why=" (no frame of the report decides)"
@@ -125,6 +220,7 @@ while :; do
         break
     fi
 done
+echo "fuzz: fuzzing ended at $(date +%s)"
 
 if [ "$ours" -ne 0 ]; then
     echo "fuzz: a fault in our code was found; add the input to fuzz/regressions/ once mended" >&2
