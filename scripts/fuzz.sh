@@ -121,7 +121,7 @@ classify() {
             frame = $0
             if (frame ~ /libclang_rt|compiler-rt|sanitizer_common|\/asan\/|\/lsan\/|\/ubsan\/|\/fuzzer\/|libc\.so|libc-|libstdc\+\+|libgcc_s|libm\.so|ld-linux/) next
             if (frame ~ / in (___?interceptor_|__asan|__lsan|__ubsan|__sanitizer|__interception|fuzzer::|operator new|operator delete|malloc|calloc|realloc|free|mem(cpy|move|set|cmp)|str(len|nlen|cpy|ncpy|cmp|ncmp|chr|dup)|__libc_|__GI_|raise|abort)/) next
-            if (frame ~ /libpdfiumlo\.so|libopenjp2|liblcms2|libjpeg|libfreetype|libicu|libabsl|libz\.so/) owner = "pdfium"; else owner = "ours"
+            if (frame ~ /libpdfium(lo)?\.so|libopenjp2|liblcms2|libjpeg|libfreetype|libicu|libabsl|libz\.so/) owner = "pdfium"; else owner = "ours"
             exit
         }
         END { print owner == "" ? "unknown" : owner }
