@@ -20,14 +20,15 @@ trap 'rm -rf "$tmp"' EXIT
 "$venv/bin/python" "$repo/tests/fixtures/make_fixtures.py" --forms-loop "$tmp/seeds"
 seed=$tmp/seeds/forms_loop.pdf
 
+# The kept inputs with the seed's bytes, one a line.
+copies_of_seed() {
+    [ ! -d "$faults" ] || find "$faults" -type f ! -name '*.log' -exec cmp -s "$seed" {} \; -print
+}
+
 # A copy left by an earlier run must not pass for this one's.
-if [ -d "$faults" ]; then
-    while IFS= read -r -d '' kept; do
-        if cmp -s "$kept" "$seed"; then
-            rm -f -- "$kept" "$kept.log"
-        fi
-    done < <(find "$faults" -type f ! -name '*.log' -print0)
-fi
+while IFS= read -r kept; do
+    rm -f -- "$kept" "$kept.log"
+done < <(copies_of_seed)
 
 # The build first, so that the timed run below is the fuzzing (and a no-op build).
 bash "$repo/scripts/fuzz.sh" 0 >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log" >&2; exit 1; }
@@ -76,11 +77,9 @@ if [ "$elapsed" -gt $(( seconds + grace )) ]; then
     failed=1
 fi
 kept=""
-while IFS= read -r -d '' file; do
-    if cmp -s "$file" "$seed" && [ -s "$file.log" ]; then
-        kept=$file
-    fi
-done < <(find "$faults" -type f ! -name '*.log' -print0 2>/dev/null)
+while IFS= read -r file; do
+    if [ -s "$file.log" ]; then kept=$file; fi
+done < <(copies_of_seed)
 # libFuzzer names an input by its SHA-1: once kept, the seed is not run again.
 hits=$(grep -c "^dependency fault inside PDFium: .*-$(sha1sum <"$seed" | cut -c1-40) " \
        "$tmp/fuzz.log" || true)
